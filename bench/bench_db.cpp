@@ -145,6 +145,9 @@ int main()
         measure([&] { rs->setSort(QString()); }, [&] { rs->setSort(QStringLiteral("Etternavn")); });
     const double sortDesc = measure([&] { rs->setSort(QString()); },
                                     [&] { rs->setSort(QStringLiteral("Fornavn DESC, ID")); });
+    // Every text differs: no key is made once for many rows.
+    const double sortDistinct =
+        measure([&] { rs->setSort(QString()); }, [&] { rs->setSort(QStringLiteral("SMS_Text")); });
 
     report("open keyed connection", open, "ms");
     report("raw scan, every column as text", scan, "ms");
@@ -153,6 +156,7 @@ int main()
     report(found ? "find near the end (found)" : "find near the end (NOT FOUND)", find, "ms", 20);
     report("setSort(\"Etternavn\")", sort, "ms", 150);
     report("setSort(\"Fornavn DESC, ID\")", sortDesc, "ms", 150);
+    report("setSort(\"SMS_Text\"), every text apart", sortDistinct, "ms", 150);
     report("peak memory", double(peakMegabytes()), "MB", 150);
     return 0;
 }

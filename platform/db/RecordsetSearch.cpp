@@ -8,6 +8,7 @@
 #include "platform/db/RecordsetStore.h"
 #include "platform/db/TextOrder.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -75,6 +76,7 @@ struct KeyCell {
     quint64 keyPrefix[2] = {}; // key bytes 0-7 and 8-15
     quint32 keyOffset = 0;
     quint32 keyLength = 0;
+    quint32 rank = 0; // a ranked column's place of the text among its column's texts
     QStringView text;
 };
 
@@ -87,6 +89,8 @@ struct KeyColumn {
     std::vector<KeyCell> cells; // by slot
     QByteArray keys;
     bool descending = false;
+    // Texts compare by their rank alone (rankTexts has run).
+    bool ranked = false;
 
     void addText(KeyCell &k, QStringView t)
     {
@@ -102,6 +106,8 @@ struct KeyColumn {
     }
     int compareText(const KeyCell &a, const KeyCell &b) const
     {
+        if (ranked)
+            return a.rank == b.rank ? 0 : (a.rank < b.rank ? -1 : 1);
         for (int i = 0; i < 2; ++i) {
             if (a.keyPrefix[i] != b.keyPrefix[i])
                 return a.keyPrefix[i] < b.keyPrefix[i] ? -1 : 1;
@@ -115,6 +121,27 @@ struct KeyColumn {
         if (a.keyLength != b.keyLength)
             return a.keyLength < b.keyLength ? -1 : 1;
         return dbdetail::compareNoCase(a.text, b.text);
+    }
+    // firsts: a slot of each distinct text; every text cell is a copy of one of them.
+    void rankTexts(std::vector<int> firsts)
+    {
+        std::sort(firsts.begin(), firsts.end(), [&](int a, int b) {
+            return compareText(cells[size_t(a)], cells[size_t(b)]) < 0;
+        });
+        QHash<QStringView, quint32> rankOf;
+        rankOf.reserve(qsizetype(firsts.size()));
+        quint32 rank = 0;
+        for (size_t i = 0; i < firsts.size(); ++i) {
+            const KeyCell &k = cells[size_t(firsts[i])];
+            if (i > 0 && compareText(cells[size_t(firsts[i - 1])], k) != 0)
+                ++rank;
+            rankOf.insert(k.text, rank);
+        }
+        for (KeyCell &k : cells) {
+            if (k.cls == TextClass)
+                k.rank = rankOf.value(k.text);
+        }
+        ranked = true;
     }
 };
 
@@ -166,13 +193,46 @@ bool isDates(const RecordsetStore &store, SortKey key)
     return store.fields[size_t(key.column)].kind == FieldKind::Date;
 }
 
+// A column of a whole sort. Where its texts repeat (a unit's number, a status, a name over a
+// long history) each distinct text gets its language key once and then its rank among the
+// column's texts, so that rows compare by a number; a column whose first rows are mostly
+// apart is keyed row by row, as hashing its texts would only add to the sort.
 KeyColumn buildKeys(const RecordsetStore &store, const std::vector<int> &order, SortKey key)
 {
+    constexpr size_t probeRows = 4096;
     KeyColumn kc = emptyKeys(store, key);
     kc.keys.reserve(qsizetype(order.size()) * 16);
     const bool dates = isDates(store, key);
-    for (int slot : order)
+    QHash<QStringView, int> seen; // a text: the first slot that holds it
+    std::vector<int> firsts;
+    bool repeats = true;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int slot = order[i];
+        if (repeats && i == probeRows && seen.size() * 2 > qsizetype(probeRows)) {
+            repeats = false;
+            seen = {};
+        }
+        const Cell &c = store.cell(slot, key.column);
+        if (!repeats || c.type != CellType::Text) {
+            addKey(kc, store, slot, key, dates);
+            continue;
+        }
+        const QStringView t = store.textOf(c);
+        const auto known = seen.constFind(t);
+        KeyCell &k = kc.cells[size_t(slot)];
+        if (known != seen.constEnd()) {
+            k = kc.cells[size_t(*known)];
+            k.text = t;
+            continue;
+        }
+        seen.insert(t, slot);
         addKey(kc, store, slot, key, dates);
+        // A date column's dates are numbers already.
+        if (k.cls == TextClass)
+            firsts.push_back(slot);
+    }
+    if (repeats)
+        kc.rankTexts(std::move(firsts));
     return kc;
 }
 
@@ -183,9 +243,12 @@ struct Ranked {
     quint64 low;
     int slot;
 
-    Ranked(const KeyCell &k, int s) : high(quint64(k.cls) << 62), low(0), slot(s)
+    Ranked(const KeyColumn &kc, const KeyCell &k, int s)
+        : high(quint64(k.cls) << 62), low(0), slot(s)
     {
-        if (k.cls == TextClass) {
+        if (k.cls == TextClass && kc.ranked) {
+            high |= k.rank;
+        } else if (k.cls == TextClass) {
             high |= k.keyPrefix[0] >> 2;
             low = (k.keyPrefix[0] << 62) | (k.keyPrefix[1] >> 2);
         }
@@ -248,7 +311,7 @@ void Recordset::applySort()
     std::vector<Ranked> ranked;
     ranked.reserve(m_order.size());
     for (int slot : m_order)
-        ranked.emplace_back(first.cells[size_t(slot)], slot);
+        ranked.emplace_back(first, first.cells[size_t(slot)], slot);
     std::stable_sort(ranked.begin(), ranked.end(), [&](const Ranked &a, const Ranked &b) {
         if (!a.sameHead(b))
             return first.descending ? b < a : a < b;

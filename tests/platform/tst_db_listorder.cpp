@@ -57,6 +57,8 @@ private slots:
     void sortsByTheSiteLanguage();
     void sortAgreesWithTheComparison_data();
     void sortAgreesWithTheComparison();
+    void longListsSortAsTheComparison_data();
+    void longListsSortAsTheComparison();
     void fileStaysSoundForTheTool();
 };
 
@@ -153,6 +155,66 @@ void TestDbListOrder::sortAgreesWithTheComparison()
     for (int r = 0; r < rs->rowCount(); ++r)
         sorted << rs->cell(r, 0).toInt();
     QCOMPARE(sorted, expected);
+}
+
+void TestDbListOrder::longListsSortAsTheComparison_data()
+{
+    QTest::addColumn<int>("distinct");
+    // A history's unit numbers and names repeat: each value is placed once for many rows.
+    QTest::newRow("few values, case and language variants") << 23;
+    // Every text apart: each row is placed by its own key.
+    QTest::newRow("every text apart") << 0;
+    // Apart in the first rows, repeating later: the way chosen on the first rows holds.
+    QTest::newRow("apart first, then repeating") << -1;
+}
+
+// Past the few rows of a window's test: the place of each row, by the first column and then a
+// second one, equal values in the query's order, as compareListed orders them.
+void TestDbListOrder::longListsSortAsTheComparison()
+{
+    QFETCH(int, distinct);
+    const int rows = 9000;
+    QStringList texts;
+    for (int i = 0; i < rows; ++i) {
+        QString t;
+        if (distinct > 0 || (distinct < 0 && i >= 5000))
+            t = names.at((i * 7) % names.size()) + QString::number(i % distinct == 0 ? 1 : i % 3);
+        else
+            t = names.at(i % names.size()) + QString::number(i);
+        texts << ((i % 5 == 0) ? t.toUpper() : t);
+    }
+    QString sql = QStringLiteral("BEGIN;");
+    for (int i = 0; i < rows; ++i)
+        sql += QStringLiteral("INSERT INTO Katalog (rid, Bruker, Etternavn, Fornavn) VALUES (%1, "
+                              "'+47%1', '%2', '%3');")
+                   .arg(i)
+                   .arg(texts.at(i))
+                   .arg(i % 4 ? QStringLiteral("Ås") : QStringLiteral("aas"));
+    const Fixture fixture(sql + QStringLiteral("COMMIT;"));
+    auto rs = Recordset::open(fixture.open(), "SELECT rid, Etternavn FROM Katalog ORDER BY rid");
+    auto both =
+        Recordset::open(fixture.open(), "SELECT rid, Etternavn, Fornavn FROM Katalog ORDER BY rid");
+    rs->setSort("Etternavn DESC");
+    both->setSort("Fornavn, Etternavn");
+
+    QList<int> byName, byTwo;
+    for (int i = 0; i < rows; ++i)
+        byName << i;
+    byTwo = byName;
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](int a, int b) { return compareListed(texts.at(a), texts.at(b)) > 0; });
+    const auto second = [](int i) { return i % 4 ? QStringLiteral("Ås") : QStringLiteral("aas"); };
+    std::stable_sort(byTwo.begin(), byTwo.end(), [&](int a, int b) {
+        const int r = compareListed(second(a), second(b));
+        return r != 0 ? r < 0 : compareListed(texts.at(a), texts.at(b)) < 0;
+    });
+    QList<int> sorted, sortedTwo;
+    for (int r = 0; r < rows; ++r) {
+        sorted << rs->cell(r, 0).toInt();
+        sortedTwo << both->cell(r, 0).toInt();
+    }
+    QCOMPARE(sorted, byName);
+    QCOMPARE(sortedTwo, byTwo);
 }
 
 void TestDbListOrder::fileStaysSoundForTheTool()
