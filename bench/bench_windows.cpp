@@ -68,7 +68,7 @@ const Item kItems[] = {
     {"Outbox", WindowKind::frmSMSSent, false, nullptr, false, true},
     {"Received", WindowKind::frmSMSReceived, false, nullptr, false, true},
     {"KeyLog", WindowKind::frmLOGG},
-    {"Catalogue", WindowKind::frmBrukere},
+    {"Catalogue", WindowKind::frmBrukere, false, nullptr, false, true},
     {"KeyUnits", WindowKind::frmKEY},
     {"PrintBrukere", WindowKind::frmPrintBrukere},
     {"PrintKatalog", WindowKind::frmPrintKatalog},

@@ -63,8 +63,12 @@ void frmBrukere::setDefaultTexts()
 
 std::shared_ptr<Recordset> frmBrukere::openRecordsets(const std::shared_ptr<Connection> &c)
 {
-    return Recordset::open(c, QStringLiteral("SELECT Bruker, Etternavn, Fornavn, Gate, Postnummer, "
-                                             "Poststed, Tillatelser, BrukerKort FROM Katalog"));
+    // A large catalogue shows its first screen at once and takes in the rest as the history
+    // windows do; the list has no sort of its own, so nothing waits for the last row.
+    return Recordset::openStreamed(c,
+                                   QStringLiteral("SELECT Bruker, Etternavn, Fornavn, Gate, "
+                                                  "Postnummer, Poststed, Tillatelser, BrukerKort "
+                                                  "FROM Katalog"));
 }
 
 GridPermissions frmBrukere::gridPermissions() const

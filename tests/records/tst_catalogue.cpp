@@ -203,6 +203,37 @@ private slots:
         QVERIFY(dialogs.calls().isEmpty());
     }
 
+    // A long catalogue shows its first screen before its last person is read; a heading sort
+    // and an edit of a row take in the rest first, so both act on the whole catalogue.
+    void longCatalogueShowsItsFirstScreenAtOnce()
+    {
+        Fixture f;
+        const int total = 3000;
+        f.exec(QStringLiteral("DELETE FROM Katalog"));
+        QString rows = QStringLiteral("BEGIN;");
+        for (int i = 0; i < total; ++i)
+            rows += QStringLiteral("INSERT INTO Katalog (Bruker, Etternavn) VALUES ('+479%1', "
+                                   "'Navn%2');")
+                        .arg(1000000 + i)
+                        .arg(total - i, 4, 10, QLatin1Char('0'));
+        f.exec(rows + QStringLiteral("COMMIT;"));
+        ScriptedDialogs dialogs;
+        auto w = f.open();
+        QAbstractItemModel *model = w->grdDataGrid->model();
+        QVERIFY(w->adoPrimaryRS()->streaming());
+        QVERIFY2(model->rowCount() < total, qPrintable(QString::number(model->rowCount())));
+        QCOMPARE(w->lblStatus->text(), QStringLiteral("Record: 1"));
+        QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("+4791000000"));
+        w->grdDataGrid_HeadClick(1);
+        QCOMPARE(model->rowCount(), total);
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Navn0001"));
+        QVERIFY(model->setData(model->index(0, 5), QStringLiteral("Bergen")));
+        w->cmdNext_Click();
+        QCOMPARE(f.stored(QStringLiteral("Poststed"), QStringLiteral("+4791002999")),
+                 QVariant("Bergen"));
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
     void headingSortFields_data()
     {
         QTest::addColumn<QList<int>>("clicks");
