@@ -14,7 +14,9 @@
 // (send timer, queue, listing, reply interpretation, the reloads as the main window makes
 // them); only the modem's own waits are scaled down, which shortens the cycle, not the work
 // between returns. Each stall is printed beside a raw SQLite scan of the rows the main
-// window shows on that tab (ShownRows.h), on the same connection after the cycles.
+// window shows on that tab (ShownRows.h), on the same connection after the cycles, and again
+// less the disk's syncs inside it: a commit waits for the disk on the operator's thread, and a
+// disk slow to confirm one (a loaded machine, a network share) stalls the window for as long.
 
 #include "ShownRows.h"
 #include "admin/CommandLanguage.h"
@@ -46,9 +48,45 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <dlfcn.h>
 #include <functional>
 
 using namespace portiva;
+
+// The disk's part of a stall. Each commit waits for the disk to confirm it (fdatasync), on the
+// operator's thread; the syncs are timed here, where SQLite's calls reach them first, so that
+// the program's own work between two turns of the event loop can be told from the disk's wait.
+namespace
+{
+std::atomic<qint64> g_syncNs{0};
+std::atomic<qint64> g_syncs{0};
+std::atomic<qint64> g_longestSyncNs{0};
+
+int timedSync(const char *name, int fd)
+{
+    using Sync = int (*)(int);
+    const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, name));
+    QElapsedTimer t;
+    t.start();
+    const int result = real(fd);
+    const qint64 ns = t.nsecsElapsed();
+    g_syncNs += ns;
+    ++g_syncs;
+    g_longestSyncNs = std::max(g_longestSyncNs.load(), ns);
+    return result;
+}
+} // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    return timedSync("fdatasync", fd);
+}
+
+extern "C" int fsync(int fd)
+{
+    return timedSync("fsync", fd);
+}
 
 namespace
 {
@@ -121,20 +159,28 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
+            const qint64 synced = g_syncNs.load();
+            if (m_last >= 0) {
                 m_longest = std::max(m_longest, now - m_last);
+                m_longestOwn = std::max(m_longestOwn, now - m_last - (synced - m_syncedAtLast));
+            }
             m_last = now;
+            m_syncedAtLast = synced;
         });
         m_clock.start();
         m_timer.start(0);
     }
     double longestMs() const { return double(m_longest) / 1e6; }
+    // The longest, less the disk's syncs inside it: the program's own work.
+    double longestOwnMs() const { return double(m_longestOwn) / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_longest = 0;
+    qint64 m_longestOwn = 0;
+    qint64 m_syncedAtLast = 0;
 };
 
 // Nothing here may wait for an operator: a box is answered OK and its text goes to stderr.
@@ -233,6 +279,8 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab)
     const int sentRows = db.scalar("SELECT count(*) FROM SMS_Sent").toInt();
     // The newest ID, not a count: the bench's own look-ups run between turns of the loop too.
     const auto received = [&] { return db.scalar("SELECT max(ID) FROM SMS_Received").toInt(); };
+    g_longestSyncNs = 0;
+    const qint64 syncsBefore = g_syncs.load();
     StallProbe probe;
     QElapsedTimer cycle;
     cycle.start();
@@ -263,6 +311,9 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab)
     }
     const double seconds = double(cycle.elapsed()) / 1000;
     const double longest = probe.longestMs();
+    const double longestOwn = probe.longestOwnMs();
+    const double longestSync = double(g_longestSyncNs.load()) / 1e6;
+    const double syncsPerCycle = double(g_syncs.load() - syncsBefore) / cycles;
     const QStringList shown = bench::shownStatements(path, state, state.SelectedUserTab);
     std::vector<double> raws;
     for (int run = 0; run < 3; ++run)
@@ -274,14 +325,17 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab)
             {state.CurrentComputerName});
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                .arg(longest, 0, 'f', 1)
                .arg(usage.ru_maxrss / 1024)
                .arg(cycles)
                .arg(seconds, 0, 'f', 1)
                .arg(counted.sendCommits)
                .arg(siteLabel(sentRows))
-               .arg(raws[1], 0, 'f', 1);
+               .arg(raws[1], 0, 'f', 1)
+               .arg(longestOwn, 0, 'f', 1)
+               .arg(longestSync, 0, 'f', 1)
+               .arg(syncsPerCycle, 0, 'f', 0);
     return 0;
 }
 
@@ -323,7 +377,7 @@ int main(int argc, char **argv)
     const QStringList common{QStringLiteral("--database"), database, QStringLiteral("--cycles"),
                              QString::number(cycles), QStringLiteral("--phase")};
     const auto failed = [&](const QStringList &figures) {
-        if (figures.size() >= 7)
+        if (figures.size() >= 10)
             return false;
         out << "a phase failed: " << figures.join(u' ') << "\n";
         return true;
@@ -352,6 +406,9 @@ int main(int argc, char **argv)
         line(QStringLiteral("stall send-receive, tab %1")
                  .arg(qstrcmp(tab, "all") == 0 ? texts.AllUsersTabText : texts.NewUsersTabText),
              now);
+        out << QStringLiteral("  of it the program's own, less the disk's syncs inside it: %1 ms; "
+                              "longest sync %2 ms, %3 syncs a cycle\n")
+                   .arg(now[7], now[8], now[9]);
         out << QStringLiteral("writes per send: %1 commits\n").arg(now[4]);
         out << QStringLiteral("peak memory at %1: %2 MB, %3 cycles %4 s\n")
                    .arg(now[5], now[1], now[2], now[3]);
