@@ -39,6 +39,8 @@ const char *const kAllUsers =
     "where t.KeyNummer = ?";
 const char *const kAccountFilter = " and not t.Status = 'NY' and t.Konto = ? COLLATE LISTORDER";
 const char *const kRightOrder = " order by t.rid";
+// The same rows after a right's key, at most a number of them (Recordset::openSliced).
+const char *const kRightSlice = " and t.rid > ? order by t.rid limit ?";
 const char *const kRightKey = "rid";
 
 bool sameText(const QString &a, const QString &b)
@@ -159,15 +161,81 @@ void KeyUsers::followChanges()
         highlightTab();
     }
     if (list->stillCurrent() ||
-        (m_mode != UserListMode::NewUsers && list->readChangedRows(QLatin1String(kRightKey))))
+        (m_mode != UserListMode::NewUsers && list->readChangedRows(QLatin1String(kRightKey)))) {
+        m_reread.reset();
         return;
-    openList(key);
+    }
+    if (m_mode == UserListMode::NewUsers) {
+        openList(key);
+        sortLists();
+        bindGrid();
+        return;
+    }
+    if (!(m_reread && m_reread->isFor(*this, key)))
+        readListAgain(key);
+}
+
+// Another workstation's change (or one this workstation cannot name row by row) makes the
+// list be read again whole. A unit's rights run to tens of thousands on a large site, too
+// many to read between two events: they are read in short reads while the grid keeps the list
+// it shows, which they replace once the last row is read. No read holds the file meanwhile, so
+// this workstation's sends and answers neither wait for it nor end it early.
+void KeyUsers::readListAgain(const QString &key)
+{
+    m_reread.reset();
+    QVariantList params{key};
+    if (m_mode != UserListMode::AllUsers)
+        params << m_state.SelectedUserTab;
+    auto rs = Recordset::openSliced(connection(), listQuery(QLatin1String(kRightOrder)),
+                                    listQuery(QLatin1String(kRightSlice)), params,
+                                    QLatin1String(kRightKey));
+    if (!rs->streaming()) {
+        showList(rs);
+        return;
+    }
+    m_reread = std::make_unique<Reread>(
+        Reread{rs, key, m_mode, m_state.SelectedUserTab, m_state.SharedConnection});
+    Recordset *reading = rs.get();
+    QObject::connect(reading, &Recordset::readEnded, reading, [this, reading] {
+        if (!m_reread || m_reread->list.get() != reading)
+            return;
+        const std::unique_ptr<Reread> done = std::move(m_reread);
+        // The grid shows it only while it is still the list asked for.
+        if (done->isFor(*this, keyNumber()))
+            skipOnError([&] { showList(done->list); });
+    });
+    // A failed read leaves the list on show; the next reload reads it again.
+    QObject::connect(reading, &Recordset::readFailed, reading, [this, reading] {
+        if (m_reread && m_reread->list.get() == reading)
+            m_reread.reset();
+    });
+}
+
+bool KeyUsers::Reread::isFor(const KeyUsers &users, const QString &key) const
+{
+    return key == this->key && users.m_mode == mode && users.m_state.SelectedUserTab == tab &&
+           on.lock() == users.m_state.SharedConnection;
+}
+
+QString KeyUsers::listQuery(const QString &ending) const
+{
+    QString sql = QString::fromLatin1(kAllUsers);
+    if (m_mode != UserListMode::AllUsers)
+        sql += QLatin1String(kAccountFilter);
+    return sql + ending;
+}
+
+void KeyUsers::showList(const std::shared_ptr<Recordset> &list)
+{
+    m_views.adoListBrukereRS = list;
+    m_shown = list;
     sortLists();
     bindGrid();
 }
 
 void KeyUsers::rebuild()
 {
+    m_reread.reset();
     const QString key = keyNumber();
     buildTabs(key);
     m_mode =
@@ -218,16 +286,13 @@ void KeyUsers::openList(const QString &key)
         m_views.adoNyeBrukereRS = Recordset::open(connection(), newUsersOfKeyQuery(), {key});
         break;
     case UserListMode::AllUsers:
-        m_views.adoListBrukereRS = Recordset::open(
-            connection(), QString::fromLatin1(kAllUsers) + QLatin1String(kRightOrder), {key});
+        m_views.adoListBrukereRS =
+            Recordset::open(connection(), listQuery(QLatin1String(kRightOrder)), {key});
         break;
     case UserListMode::Account:
     case UserListMode::Balance:
-        m_views.adoListBrukereRS =
-            Recordset::open(connection(),
-                            QString::fromLatin1(kAllUsers) + QLatin1String(kAccountFilter) +
-                                QLatin1String(kRightOrder),
-                            {key, m_state.SelectedUserTab});
+        m_views.adoListBrukereRS = Recordset::open(
+            connection(), listQuery(QLatin1String(kRightOrder)), {key, m_state.SelectedUserTab});
         break;
     }
     m_shown = shownList();

@@ -88,8 +88,21 @@ private:
     void defaultLayout();
     void highlightTab();
     void followChanges();
+    void readListAgain(const QString &key);
+    QString listQuery(const QString &ending) const;
+    void showList(const std::shared_ptr<Recordset> &list);
     void sortLists();
     std::shared_ptr<Recordset> shownList() const;
+
+    // A list being read again behind the one on show, and what it was asked for.
+    struct Reread {
+        std::shared_ptr<Recordset> list;
+        QString key;
+        UserListMode mode;
+        QString tab;
+        std::weak_ptr<Connection> on;
+        bool isFor(const KeyUsers &users, const QString &key) const;
+    };
 
     AppState &m_state;
     MainViews &m_views;
@@ -107,6 +120,7 @@ private:
     std::weak_ptr<Connection> m_readOn;
     std::function<void()> m_rowChanged;
     QPointer<QAbstractItemModel> m_model;
+    std::unique_ptr<Reread> m_reread;
 };
 
 } // namespace portiva

@@ -216,7 +216,9 @@ QString siteLabel(int sentRows)
     return QString::number(sentRows / 1000) + QLatin1Char('k');
 }
 
-int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab)
+// elsewhere: the registrations are written by another workstation's connection, whose
+// commits this workstation learns of only by the tables' change counts.
+int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab, bool elsewhere)
 {
     QTextStream out(stdout);
     Connection::setChangeTracking(tracking);
@@ -276,6 +278,8 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab)
     // A generated site leaves a backlog of rows for units the simulator does not know; the
     // cycles measure one row each, so the backlog is taken as sent already.
     db.exec(QStringLiteral("UPDATE SMS_Sent SET CMGS = '1:OK' WHERE CMGS = 'UNSENT'"));
+    const std::shared_ptr<Connection> other =
+        Connection::open(buildConnectionString(path, databasePassword()));
     const int sentRows = db.scalar("SELECT count(*) FROM SMS_Sent").toInt();
     // The newest ID, not a count: the bench's own look-ups run between turns of the loop too.
     const auto received = [&] { return db.scalar("SELECT max(ID) FROM SMS_Received").toInt(); };
@@ -292,18 +296,21 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab)
         const QString person = QStringLiteral("+4749%1").arg(900000 + earlier + i);
         const int before = received();
         // The right the registration is for, as the register holds it before the unit answers.
-        db.exec(QStringLiteral("INSERT INTO TBLbrukere (KeyBruker, KeyNummer, [Gyldig fra], "
-                               "FraTid, [Gyldig til], TilTid, Konto, Saldo, Status) VALUES (?1, "
-                               "?2, '1/1/2024', '00', '31/12/2099', '24', 'Gjest', '0', 'NY')"),
-                {person, kUnit});
-        db.exec(QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, SMS_Text, CMGS, "
-                               "Dato, DatoLNG) VALUES (?1, ?2, ?3, 'UNSENT', ?4, ?5)"),
-                {kUnit, kUnit.mid(3),
-                 UserRegistrationCommand(person, state.CountryCode, QDate(2024, 1, 1),
-                                         QStringLiteral("00"), QDate(2099, 12, 31),
-                                         QStringLiteral("24")),
-                 QDate::currentDate().toString(Qt::ISODate),
-                 QDate(1899, 12, 30).daysTo(QDate::currentDate())});
+        Connection &operatorDb = elsewhere ? *other : db;
+        operatorDb.exec(
+            QStringLiteral("INSERT INTO TBLbrukere (KeyBruker, KeyNummer, [Gyldig fra], "
+                           "FraTid, [Gyldig til], TilTid, Konto, Saldo, Status) VALUES (?1, "
+                           "?2, '1/1/2024', '00', '31/12/2099', '24', 'Gjest', '0', 'NY')"),
+            {person, kUnit});
+        operatorDb.exec(
+            QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, SMS_Text, CMGS, "
+                           "Dato, DatoLNG) VALUES (?1, ?2, ?3, 'UNSENT', ?4, ?5)"),
+            {kUnit, kUnit.mid(3),
+             UserRegistrationCommand(person, state.CountryCode, QDate(2024, 1, 1),
+                                     QStringLiteral("00"), QDate(2099, 12, 31),
+                                     QStringLiteral("24")),
+             QDate::currentDate().toString(Qt::ISODate),
+             QDate(1899, 12, 30).daysTo(QDate::currentDate())});
         if (!waitFor([&] { return received() > before && !flags.ReadingMessages; }, 60000)) {
             out << "cycle " << i + 1 << " did not end\n";
             return 1;
@@ -369,10 +376,11 @@ int main(int argc, char **argv)
     setDialogs(&boxes);
     const QString phase = option("--phase");
     const bool allUsersTab = option("--tab") == u"all";
+    const bool elsewhere = args.contains(QStringLiteral("--elsewhere"));
     if (phase == u"today")
-        return runPhase(database + QStringLiteral(".today"), false, cycles, allUsersTab);
+        return runPhase(database + QStringLiteral(".today"), false, cycles, allUsersTab, false);
     if (phase == u"now")
-        return runPhase(database, true, cycles, allUsersTab);
+        return runPhase(database, true, cycles, allUsersTab, elsewhere);
 
     const QStringList common{QStringLiteral("--database"), database, QStringLiteral("--cycles"),
                              QString::number(cycles), QStringLiteral("--phase")};
@@ -397,14 +405,19 @@ int main(int argc, char **argv)
         line(QStringLiteral("today, stall send-receive"), today);
         out << QStringLiteral("today, peak memory at %1: %2 MB\n").arg(today[5], today[1]);
     }
-    for (const char *tab : {"new", "all"}) {
-        const QStringList now =
-            runChild(app.applicationFilePath(), common + QStringList{"now", "--tab", tab});
+    for (const char *tab : {"new", "all", "all elsewhere"}) {
+        const QStringList words = QString::fromLatin1(tab).split(u' ');
+        QStringList childArgs = common + QStringList{"now", "--tab", words.first()};
+        if (words.size() > 1)
+            childArgs << QStringLiteral("--elsewhere");
+        const QStringList now = runChild(app.applicationFilePath(), childArgs);
         if (failed(now))
             return 1;
         const MainTexts texts;
-        line(QStringLiteral("stall send-receive, tab %1")
-                 .arg(qstrcmp(tab, "all") == 0 ? texts.AllUsersTabText : texts.NewUsersTabText),
+        line(QStringLiteral("stall send-receive, tab %1%2")
+                 .arg(words.first() == u"all" ? texts.AllUsersTabText : texts.NewUsersTabText,
+                      words.size() > 1 ? QStringLiteral(", registered on another workstation")
+                                       : QString()),
              now);
         out << QStringLiteral("  of it the program's own, less the disk's syncs inside it: %1 ms; "
                               "longest sync %2 ms, %3 syncs a cycle\n")

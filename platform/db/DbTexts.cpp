@@ -42,6 +42,14 @@ QString readOnlyRowsText()
                   u"De här raderna kan bara läsas, så ändringen har inte sparats.");
 }
 
+QString keyOrderRefusedText(const QString &field)
+{
+    return phrase(u"Resten av listen ble ikke lest: %1 ordner ikke radene stigende.",
+                  u"Resten af listen blev ikke læst: %1 ordner ikke rækkerne stigende.",
+                  u"Resten av listan lästes inte: %1 ordnar inte raderna stigande.")
+        .arg(field);
+}
+
 QString unknownFieldText(const QString &field)
 {
     return phrase(u"Feltet %1 finnes ikke i denne listen.", u"Feltet %1 findes ikke i denne liste.",

@@ -17,6 +17,7 @@ QString fieldTypeText(const QString &field);
 QString emptyFieldText(const QString &field);
 QString sortRefusedText(const QString &sort);
 QString criterionRefusedText(const QString &criterion);
+QString keyOrderRefusedText(const QString &field);
 QString connectionTextRefused();
 QString databaseExistsText(const QString &file);
 

@@ -27,22 +27,6 @@ bool hasNonUpdatableWord(const QString &sql)
     return dbdetail::hasWord(sql, words);
 }
 
-// The query with the base table's rowid put first, or "" when it does not start with SELECT.
-QString withHiddenKey(const QString &sql, const QString &table)
-{
-    qsizetype i = 0;
-    while (i < sql.size() && sql.at(i).isSpace())
-        ++i;
-    const qsizetype keyword = 6;
-    if (sql.mid(i, keyword).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0)
-        return QString();
-    const qsizetype after = i + keyword;
-    if (after < sql.size() && (sql.at(after).isLetterOrNumber() || sql.at(after) == '_'))
-        return QString();
-    return sql.left(after) + QLatin1Char(' ') + dbdetail::quoteIdentifier(table) +
-           QStringLiteral(".rowid AS \"__rowid__\", ") + sql.mid(after);
-}
-
 QString metaText(const char *text)
 {
     return text ? QString::fromUtf8(text) : QString();
@@ -57,6 +41,21 @@ QString bareName(const QString &name)
 }
 
 } // namespace
+
+QString dbdetail::withHiddenKey(const QString &sql, const QString &table)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const qsizetype keyword = 6;
+    if (sql.mid(i, keyword).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0)
+        return QString();
+    const qsizetype after = i + keyword;
+    if (after < sql.size() && (sql.at(after).isLetterOrNumber() || sql.at(after) == '_'))
+        return QString();
+    return sql.left(after) + QLatin1Char(' ') + dbdetail::quoteIdentifier(table) +
+           QStringLiteral(".rowid AS \"__rowid__\", ") + sql.mid(after);
+}
 
 std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Connection> connection,
                                            const QString &sql, const QVariantList &params)
@@ -172,7 +171,7 @@ dbdetail::RowRead Recordset::startRead(sqlite3 *db) const
     }
     dbdetail::Statement keyed;
     if (sameTable && !m_clone && !hasNonUpdatableWord(m_sql)) {
-        const QString text = withHiddenKey(m_sql, table);
+        const QString text = dbdetail::withHiddenKey(m_sql, table);
         sqlite3_stmt *raw = nullptr;
         const QByteArray utf8 = text.toUtf8();
         // A table reached through an alias or a view has no such rowid: the set is read-only.

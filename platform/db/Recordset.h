@@ -26,6 +26,7 @@ struct FindTarget;
 namespace dbdetail
 {
 struct RowRead;
+struct SlicedRead;
 struct OpenReads;
 } // namespace dbdetail
 
@@ -67,11 +68,27 @@ public:
                                                    const QString &sql,
                                                    const QVariantList &params = {},
                                                    const QString &sortInQuery = QString());
+    // The same rows read in short reads between the event loop's events, none of which holds
+    // the file while the loop runs: for a list read again in the background, where this
+    // process's own writes must neither wait for it nor end it early. sliceSql gives sql's
+    // rows in ascending order of keyColumn (an integer that tells them apart), after a key and
+    // at most a number of them: its parameters are params, then that key, then that number.
+    // The first slice is read now; the rest arrive as a streamed read's do (rowsAppended,
+    // readFailed, streaming(), the whole-set operations reading the rest first). Each slice
+    // is its rows as they stand when it is read; the set is stamped as the first one was, so
+    // a change committed between two slices leaves it not current (stillCurrent).
+    static std::shared_ptr<Recordset> openSliced(std::shared_ptr<Connection> connection,
+                                                 const QString &sql, const QString &sliceSql,
+                                                 const QVariantList &params,
+                                                 const QString &keyColumn);
     ~Recordset() override;
     // False once the rows are read (or for a recordset opened at once).
     bool deferred() const { return m_deferred; }
-    // True while a streamed read still has rows to read, or rows it has not told of.
-    bool streaming() const { return m_stream != nullptr || m_announced >= 0; }
+    // True while a streamed or sliced read still has rows to read, or rows it has not told of.
+    bool streaming() const
+    {
+        return m_stream != nullptr || m_sliced != nullptr || m_announced >= 0;
+    }
 
     // --- position
     bool BOF() const;
@@ -167,6 +184,8 @@ signals:
     void rowsAppended(int first, int last);
     // A streamed read failed before its last row; the set holds only the rows read before.
     void readFailed(const QString &description);
+    // A streamed or sliced read has read its last row and told of every row.
+    void readEnded();
 
 private:
     friend struct dbdetail::OpenReads;
@@ -194,6 +213,8 @@ private:
     // a signal (for a writer's lock or a closing connection), the rest for a whole-set
     // operation, or nothing more (a new read or a close replaces the rows anyway).
     void startStream();
+    void startSliced(const QString &sliceSql, const QString &keyColumn);
+    bool readNextSlice(qint64 budgetNs);
     void readSlice();
     void readRest();
     void finishStream() const;
@@ -251,6 +272,8 @@ private:
     // A streamed read: its open statement, how many rows the signals told of (-1 once all are
     // told) and when, and a failure kept for the next whole-set operation.
     std::unique_ptr<dbdetail::RowRead> m_stream;
+    std::unique_ptr<dbdetail::SlicedRead> m_sliced; // a sliced read's next slice
+
     int m_announced = -1;
     QElapsedTimer m_toldAt;
     std::exception_ptr m_readError;

@@ -2,7 +2,9 @@
 // once and take in the rest between the event loop's events. The rows are read by one
 // statement, kept open until its last row, so they are one snapshot as a read at once is.
 // That statement holds the file's shared lock meanwhile; OpenReads (RowRead.h) keeps this
-// process's own writers from waiting on it.
+// process's own writers from waiting on it. A sliced read takes its rows the same way in short
+// reads of their own, each after the last key read, and holds nothing between them: for a list
+// read again behind the one on show, which this workstation's writes must not wait for.
 
 #include "platform/db/DbDetail.h"
 #include "platform/db/DbTexts.h"
@@ -72,6 +74,41 @@ bool RowRead::readRows(RecordsetStore &into, int maxRows, qint64 budgetNs)
             return false;
     }
     return false;
+}
+
+bool SlicedRead::readSlice(sqlite3 *db, RecordsetStore &into, qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Statement st(db, sliceSql);
+    sqlite3_stmt *raw = st.get();
+    const int columns = into.columnCount();
+    const int first = keyed ? 1 : 0;
+    const QString keyName = into.fields[size_t(keyColumn)].name;
+    if (sqlite3_column_count(raw) != columns + first)
+        fail(keyOrderRefusedText(keyName));
+    QVariantList values = params;
+    values << last << rows;
+    st.bind(values);
+    int read = 0;
+    while (st.step()) {
+        // A key that did not go up would read the same rows again, without end.
+        const qint64 key = sqlite3_column_int64(raw, keyColumn + first);
+        if (sqlite3_column_type(raw, keyColumn + first) != SQLITE_INTEGER || key <= last)
+            fail(keyOrderRefusedText(keyName));
+        Cell *cells = into.appendSlot(keyed ? sqlite3_column_int64(raw, 0) : 0);
+        for (int c = 0; c < columns; ++c)
+            into.setFromColumn(cells[c], raw, c + first);
+        last = key;
+        ++read;
+    }
+    st.finalize();
+    const bool done = read < rows;
+    if (budgetNs > 0 && read > 0) {
+        const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
+        rows = int(std::clamp<qint64>(qint64(read) * budgetNs / spent, 64, 65536));
+    }
+    return done;
 }
 
 void OpenReads::add(Recordset *rs)
@@ -158,6 +195,66 @@ void Recordset::startStream()
     scheduleSlice();
 }
 
+std::shared_ptr<Recordset> Recordset::openSliced(std::shared_ptr<Connection> connection,
+                                                 const QString &sql, const QString &sliceSql,
+                                                 const QVariantList &params,
+                                                 const QString &keyColumn)
+{
+    if (!connection)
+        dbdetail::fail(closedConnectionText());
+    std::shared_ptr<Recordset> rs(new Recordset);
+    rs->m_connection = std::move(connection);
+    rs->m_sql = sql;
+    rs->m_params = params;
+    rs->startSliced(sliceSql, keyColumn);
+    rs->moveTo(rs->m_order.empty() ? At::Eof : At::Row, 0);
+    return rs;
+}
+
+// The fields and the hidden key as load() finds them from sql; the rows from the slices.
+void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn)
+{
+    sqlite3 *db = m_connection->checkedHandle();
+    const std::optional<SnapshotStamp> stamp = snapshotState();
+    if (stamp && shareSnapshot(*stamp))
+        return;
+    dbdetail::RowRead shape = startRead(db);
+    shape.statement.finalize();
+    auto sliced = std::make_unique<dbdetail::SlicedRead>();
+    sliced->keyed = shape.keyed;
+    sliced->table = shape.table;
+    sliced->sliceSql = shape.keyed ? dbdetail::withHiddenKey(sliceSql, shape.table) : sliceSql;
+    sliced->params = m_params;
+    sliced->stamp = stamp;
+    sliced->keyColumn = -1;
+    for (int c = 0; c < int(shape.store->fields.size()); ++c) {
+        if (shape.store->fields[size_t(c)].name.compare(keyColumn, Qt::CaseInsensitive) == 0)
+            sliced->keyColumn = c;
+    }
+    if (sliced->keyColumn < 0)
+        dbdetail::fail(unknownFieldText(keyColumn));
+    const bool done = sliced->readSlice(db, *shape.store, sliceBudgetNs);
+    adopt(std::move(shape.store), shape.table);
+    m_sliced = std::move(sliced);
+    if (done) {
+        completeStream();
+        return;
+    }
+    m_announced = int(m_order.size());
+    m_toldAt.start();
+    scheduleSlice();
+}
+
+// budgetNs 0: every row left, by one statement.
+bool Recordset::readNextSlice(qint64 budgetNs)
+{
+    if (budgetNs == 0)
+        m_sliced->rows = std::numeric_limits<int>::max();
+    const bool done = m_sliced->readSlice(m_connection->checkedHandle(), *m_store, budgetNs);
+    takeNewSlots();
+    return done;
+}
+
 // While the statement is open, one slice is always waiting in the event loop; a read ended
 // elsewhere without signals is told of by that slice.
 void Recordset::scheduleSlice()
@@ -167,11 +264,15 @@ void Recordset::scheduleSlice()
 
 void Recordset::readSlice()
 {
-    if (m_stream) {
+    if (m_stream || m_sliced) {
         try {
-            const bool done =
-                m_stream->readRows(*m_store, std::numeric_limits<int>::max(), sliceBudgetNs);
-            takeNewSlots();
+            bool done = false;
+            if (m_stream) {
+                done = m_stream->readRows(*m_store, std::numeric_limits<int>::max(), sliceBudgetNs);
+                takeNewSlots();
+            } else {
+                done = readNextSlice(sliceBudgetNs);
+            }
             if (done)
                 completeStream();
             else
@@ -181,7 +282,7 @@ void Recordset::readSlice()
             failStream(std::current_exception());
         }
     }
-    if (!m_stream || m_toldAt.elapsed() >= tellEveryMs)
+    if (!(m_stream || m_sliced) || m_toldAt.elapsed() >= tellEveryMs)
         announceRows();
     tellFailure();
 }
@@ -190,11 +291,15 @@ void Recordset::readSlice()
 // closes; the waiting slice tells of the rows.
 void Recordset::readRest()
 {
-    if (!m_stream)
+    if (!m_stream && !m_sliced)
         return;
     try {
-        m_stream->readRows(*m_store, std::numeric_limits<int>::max());
-        takeNewSlots();
+        if (m_stream) {
+            m_stream->readRows(*m_store, std::numeric_limits<int>::max());
+            takeNewSlots();
+        } else {
+            readNextSlice(0);
+        }
         completeStream();
     } catch (...) {
         takeNewSlots();
@@ -221,6 +326,7 @@ void Recordset::abandonStream()
         dbdetail::OpenReads::remove(this);
         m_stream.reset();
     }
+    m_sliced.reset();
     m_announced = -1;
     m_readError = nullptr;
     m_failureTold = false;
@@ -230,6 +336,15 @@ void Recordset::abandonStream()
 // keeps them.
 void Recordset::completeStream()
 {
+    if (m_sliced) {
+        const std::unique_ptr<dbdetail::SlicedRead> sliced = std::move(m_sliced);
+        if (sliced->stamp) {
+            m_store->origin =
+                SnapshotOrigin{m_sql, m_params, m_clone, sliced->table, *sliced->stamp};
+            keepSnapshot();
+        }
+        return;
+    }
     const bool stamped = m_stream->stamp.has_value();
     closeRead(*m_stream, *m_store);
     dbdetail::OpenReads::remove(this);
@@ -246,6 +361,7 @@ void Recordset::failStream(std::exception_ptr failure)
     m_failureTold = false;
     dbdetail::OpenReads::remove(this);
     m_stream.reset();
+    m_sliced.reset();
 }
 
 // While the rows stream in, the set is in query order with nothing deleted: each new slot
@@ -262,10 +378,12 @@ void Recordset::announceRows()
         return;
     const int first = m_announced;
     const int last = int(m_order.size()) - 1;
-    m_announced = m_stream ? last + 1 : -1;
+    m_announced = (m_stream || m_sliced) ? last + 1 : -1;
     m_toldAt.start();
     if (last >= first)
         emit rowsAppended(first, last);
+    if (m_announced < 0 && !m_readError)
+        emit readEnded();
 }
 
 void Recordset::tellFailure()

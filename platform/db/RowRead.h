@@ -7,6 +7,8 @@
 #include "platform/db/RecordsetStore.h"
 
 #include <QString>
+#include <QVariantList>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,27 @@ struct RowRead {
     // nanoseconds have passed (false; 0 sets no time). Throws the SQLite message.
     bool readRows(RecordsetStore &into, int maxRows, qint64 budgetNs = 0);
 };
+
+// A list read in short reads (Recordset::openSliced): each slice is a statement of its own,
+// finalized before the event loop runs again, so no lock is held in between.
+struct SlicedRead {
+    QString sliceSql; // with the hidden key put first where the rows are keyed
+    QVariantList params;
+    bool keyed = false;
+    QString table;
+    int keyColumn = 0; // among the store's fields
+    qint64 last = std::numeric_limits<qint64>::min();
+    int rows = 256; // the next slice's
+    std::optional<SnapshotStamp> stamp;
+
+    // Reads the rows after the last key read, at most rows of them; true when they were the
+    // last. The next slice is sized to take about budgetNs (0: as this one). Throws the
+    // SQLite message, or a refusal when the keys do not go up.
+    bool readSlice(sqlite3 *db, RecordsetStore &into, qint64 budgetNs);
+};
+
+// The query with the base table's rowid put first, or "" when it does not start with SELECT.
+QString withHiddenKey(const QString &sql, const QString &table);
 
 // The streamed reads still open in this process. A statement left open holds a shared lock on
 // the file, and the program is one thread: a writer of this process that waited for that lock

@@ -420,6 +420,81 @@ private slots:
         QCOMPARE(model == bound, readAlone);
     }
 
+    // Another workstation's change to a unit of many rights: the list is read again behind the
+    // one on show, which the grid keeps until the last row is read, then shows the new one. A
+    // list asked for meanwhile (another tab) is the one shown; the old read is not.
+    void largeListReadAgainBehindTheGrid_data()
+    {
+        QTest::addColumn<bool>("tabChosenMeanwhile");
+        QTest::newRow("read to its end") << false;
+        QTest::newRow("another tab chosen meanwhile") << true;
+    }
+    void largeListReadAgainBehindTheGrid()
+    {
+        QFETCH(bool, tabChosenMeanwhile);
+        const int rights = 2000;
+        TestDatabase db;
+        AppState state;
+        state.SharedConnection = db.connection();
+        state.SharedConnection->addChangeCounters();
+        state.SelectedUserTab = "Alle";
+        db.connection()->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                           "i < %1) INSERT INTO TBLbrukere (KeyBruker, KeyNummer, Konto, Status) "
+                           "SELECT '+4742' || (100000 + i), '+4790000030', CASE i % 2 WHEN 0 "
+                           "THEN 'Gjest' ELSE 'Hytte' END, 'Aktiv' FROM n")
+                .arg(rights));
+        MainViews views;
+        MainTexts texts;
+        QString sortKey = "Bruker";
+        QLineEdit key("+4790000030");
+        QTabBar tabStrip;
+        QTableView grid;
+        KeyUsersControls controls;
+        controls.keyNumber = &key;
+        controls.TabStrip1 = &tabStrip;
+        controls.DataGrid1 = &grid;
+        KeyUsers keyUsers(state, views, texts, sortKey, controls);
+        keyUsers.rebuild();
+        const auto shownBefore = views.adoListBrukereRS;
+        const QAbstractItemModel *boundBefore = grid.model();
+        QCOMPARE(boundBefore->rowCount(), rights);
+        db.openConnection()->exec(
+            "UPDATE TBLbrukere SET Status = 'Sletter' WHERE KeyBruker = '+4742101999'");
+
+        keyUsers.refreshIfChanged();
+        QCOMPARE(views.adoListBrukereRS, shownBefore);
+        QCOMPARE(grid.model(), boundBefore);
+        // This workstation's own commit meanwhile neither waits for the read nor ends it.
+        db.connection()->exec("UPDATE Katalog SET Etternavn = 'Ny' WHERE Bruker = 'ingen'");
+        QCOMPARE(views.adoListBrukereRS, shownBefore);
+        const auto statusOf = [&](const QString &user) {
+            const QAbstractItemModel *model = grid.model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (model->index(r, 0).data().toString() == user)
+                    return model->index(r, 8).data().toString();
+            }
+            return QString();
+        };
+        QCOMPARE(statusOf("+4742101999"), QStringLiteral("Aktiv"));
+        if (tabChosenMeanwhile) {
+            state.SelectedUserTab = "Hytte";
+            keyUsers.rebuild();
+            const auto hytte = views.adoListBrukereRS;
+            QCOMPARE(grid.model()->rowCount(), rights / 2);
+            QTest::qWait(200);
+            QCOMPARE(views.adoListBrukereRS, hytte);
+            QCOMPARE(statusOf("+4742101999"), QStringLiteral("Sletter"));
+            return;
+        }
+        QTRY_COMPARE(statusOf("+4742101999"), QStringLiteral("Sletter"));
+        QVERIFY(views.adoListBrukereRS != shownBefore);
+        QCOMPARE(grid.model()->rowCount(), rights);
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("+4742100001"));
+        QVERIFY(views.adoListBrukereRS->stillCurrent());
+        QCOMPARE(tabStrip.currentIndex(), tabStrip.count() - 1);
+    }
+
     void apostropheIsAnOrdinaryCharacter()
     {
         MainViews views;

@@ -1,6 +1,7 @@
 // A streamed recordset: it shows its first rows at once and reads the rest between events, yet
 // everything it answers is what a read at once answers. Each case compares with Recordset::open
-// on a file of its own (or a connection of its own), which streams and shares nothing.
+// on a file of its own (or a connection of its own), which streams and shares nothing. A sliced
+// recordset reads the same way in short reads of its own, and holds nothing between them.
 
 #include "helper_db.h"
 #include "platform/ui/RecordsetModel.h"
@@ -33,6 +34,16 @@ QString sentRows(int count, int width = 0)
 }
 
 const QString sent = QStringLiteral("SELECT ID, TilNummer, SMS_Text, CMGS, Dato FROM SMS_Sent");
+// The rows of sent after a key, in key order, at most a number of them.
+const QString sentSlice = sent + QStringLiteral(" WHERE ID > ? ORDER BY ID LIMIT ?");
+
+// The set read in slices (sliceSql) or streamed by one statement (no sliceSql).
+std::shared_ptr<Recordset> openReading(const std::shared_ptr<Connection> &db, const QString &sql,
+                                       const QString &sliceSql, const QVariantList &params = {})
+{
+    return sliceSql.isEmpty() ? Recordset::openStreamed(db, sql, params)
+                              : Recordset::openSliced(db, sql, sliceSql, params, "ID");
+}
 
 void readToTheEnd(const Recordset &rs)
 {
@@ -88,6 +99,10 @@ private slots:
     void failureMidStreamIsReported();
     void statementEndsWithTheSet_data();
     void statementEndsWithTheSet();
+    void slicedSameRowsAsOpen_data();
+    void slicedSameRowsAsOpen();
+    void slicedReadLeavesTheFileFree();
+    void slicedKeysThatDoNotGoUpFail();
 };
 
 void TestDbStream::sameRowsAsOpen_data()
@@ -125,6 +140,7 @@ void TestDbStream::sameRowsAsOpen()
     auto db = fixture.open();
     auto streamed = Recordset::openStreamed(db, sql, params, sortInQuery);
     QSignalSpy appended(streamed.get(), &Recordset::rowsAppended);
+    QSignalSpy ended(streamed.get(), &Recordset::readEnded);
     const int first = streamed->rowCount();
 
     QCOMPARE(streamed->streaming(), stillReading);
@@ -135,6 +151,7 @@ void TestDbStream::sameRowsAsOpen()
     QCOMPARE(streamed->AbsolutePosition(), whole->AbsolutePosition());
     readToTheEnd(*streamed);
     QVERIFY(contiguous(appended, first, whole->rowCount()));
+    QCOMPARE(ended.count(), int(stillReading));
     QCOMPARE(rowsOf(*streamed), rowsOf(*whole));
     // Read whole, the rows are kept for sharing as a read at once keeps them.
     QVERIFY(!Recordset::openStreamed(db, sql, params, sortInQuery)->streaming());
@@ -143,79 +160,86 @@ void TestDbStream::sameRowsAsOpen()
 void TestDbStream::wholeSetOperationMidStream_data()
 {
     QTest::addColumn<Action>("action");
-    QTest::newRow("RecordCount") << Action(
-        [](Recordset &rs, Connection &) { return QString::number(rs.RecordCount()); });
-    QTest::newRow("MoveLast") << Action([](Recordset &rs, Connection &) {
-        rs.MoveLast();
-        return idAt(rs) + ' ' + QString::number(rs.AbsolutePosition());
-    });
-    QTest::newRow("MoveNext until EOF") << Action([](Recordset &rs, Connection &) {
-        int moves = 0;
-        for (; !rs.EOF(); ++moves)
+    QTest::addColumn<QString>("sliceSql");
+    // Each action on a streamed set and on a sliced one.
+    const auto add = [](const char *name, const Action &action) {
+        QTest::addRow("%s", name) << action << QString();
+        QTest::addRow("%s, sliced", name) << action << sentSlice;
+    };
+    add("RecordCount",
+        Action([](Recordset &rs, Connection &) { return QString::number(rs.RecordCount()); }));
+    add("MoveLast", Action([](Recordset &rs, Connection &) {
+            rs.MoveLast();
+            return idAt(rs) + ' ' + QString::number(rs.AbsolutePosition());
+        }));
+    add("MoveNext until EOF", Action([](Recordset &rs, Connection &) {
+            int moves = 0;
+            for (; !rs.EOF(); ++moves)
+                rs.MoveNext();
+            return QString::number(moves) + ' ' + QString::number(rs.AbsolutePosition());
+        }));
+    add("find", Action([](Recordset &rs, Connection &) {
+            const bool found = rs.find("SMS_Text", "tekst 900");
+            const QString at = idAt(rs);
+            return QString::number(found) + at +
+                   QString::number(rs.find("SMS_Text", "tekst 9999")) + QString::number(rs.EOF());
+        }));
+    add("setSort", Action([](Recordset &rs, Connection &) {
+            rs.setSort("TilNummer DESC, SMS_Text");
+            return ids(rs);
+        }));
+    add("Clone", Action([](Recordset &rs, Connection &) {
             rs.MoveNext();
-        return QString::number(moves) + ' ' + QString::number(rs.AbsolutePosition());
-    });
-    QTest::newRow("find") << Action([](Recordset &rs, Connection &) {
-        const bool found = rs.find("SMS_Text", "tekst 900");
-        const QString at = idAt(rs);
-        return QString::number(found) + at + QString::number(rs.find("SMS_Text", "tekst 9999")) +
-               QString::number(rs.EOF());
-    });
-    QTest::newRow("setSort") << Action([](Recordset &rs, Connection &) {
-        rs.setSort("TilNummer DESC, SMS_Text");
-        return ids(rs);
-    });
-    QTest::newRow("Clone") << Action([](Recordset &rs, Connection &) {
-        rs.MoveNext();
-        auto copy = rs.Clone();
-        return ids(*copy) + ' ' + idAt(*copy) + idAt(rs);
-    });
-    QTest::newRow("setAbsolutePosition") << Action([](Recordset &rs, Connection &) {
-        rs.setAbsolutePosition(900);
-        return idAt(rs);
-    });
-    QTest::newRow("Update") << Action([](Recordset &rs, Connection &other) {
-        rs.MoveNext();
-        rs.setValue("SMS_Text", "Endret");
-        rs.Update();
-        return other.scalar("SELECT SMS_Text FROM SMS_Sent WHERE ID = 2").toString() +
-               rs.cellText(1, 2) + QString::number(rs.RecordCount());
-    });
-    // The other connection's commit meets the stream's open read.
-    QTest::newRow("Update changed elsewhere") << Action([](Recordset &rs, Connection &other) {
-        other.exec("UPDATE SMS_Sent SET SMS_Text = 'Der' WHERE ID = 1");
-        rs.setValue("SMS_Text", "Her");
-        const QString refusal = errorOf([&] { rs.Update(); });
-        return refusal.section(u'«', 0, 0) + QString::number(rs.RecordCount()) +
-               other.scalar("SELECT SMS_Text FROM SMS_Sent WHERE ID = 1").toString();
-    });
-    QTest::newRow("Delete") << Action([](Recordset &rs, Connection &other) {
-        rs.MoveNext();
-        rs.Delete();
-        rs.MoveNext();
-        return idAt(rs) + ' ' + QString::number(rs.RecordCount()) + ' ' +
-               other.scalar("SELECT count(*) FROM SMS_Sent").toString();
-    });
-    QTest::newRow("AddNew") << Action([](Recordset &rs, Connection &) {
-        rs.AddNew();
-        rs.setValue("SMS_Text", "Ny");
-        rs.Update();
-        return idAt(rs) + ' ' + QString::number(rs.AbsolutePosition());
-    });
-    QTest::newRow("Requery") << Action([](Recordset &rs, Connection &other) {
-        other.exec("DELETE FROM SMS_Sent WHERE ID > 500");
-        rs.Requery();
-        return ids(rs);
-    });
+            auto copy = rs.Clone();
+            return ids(*copy) + ' ' + idAt(*copy) + idAt(rs);
+        }));
+    add("setAbsolutePosition", Action([](Recordset &rs, Connection &) {
+            rs.setAbsolutePosition(900);
+            return idAt(rs);
+        }));
+    add("Update", Action([](Recordset &rs, Connection &other) {
+            rs.MoveNext();
+            rs.setValue("SMS_Text", "Endret");
+            rs.Update();
+            return other.scalar("SELECT SMS_Text FROM SMS_Sent WHERE ID = 2").toString() +
+                   rs.cellText(1, 2) + QString::number(rs.RecordCount());
+        }));
+    // The other connection's commit meets the stream's open read (a sliced set holds none).
+    add("Update changed elsewhere", Action([](Recordset &rs, Connection &other) {
+            other.exec("UPDATE SMS_Sent SET SMS_Text = 'Der' WHERE ID = 1");
+            rs.setValue("SMS_Text", "Her");
+            const QString refusal = errorOf([&] { rs.Update(); });
+            return refusal.section(u'«', 0, 0) + QString::number(rs.RecordCount()) +
+                   other.scalar("SELECT SMS_Text FROM SMS_Sent WHERE ID = 1").toString();
+        }));
+    add("Delete", Action([](Recordset &rs, Connection &other) {
+            rs.MoveNext();
+            rs.Delete();
+            rs.MoveNext();
+            return idAt(rs) + ' ' + QString::number(rs.RecordCount()) + ' ' +
+                   other.scalar("SELECT count(*) FROM SMS_Sent").toString();
+        }));
+    add("AddNew", Action([](Recordset &rs, Connection &) {
+            rs.AddNew();
+            rs.setValue("SMS_Text", "Ny");
+            rs.Update();
+            return idAt(rs) + ' ' + QString::number(rs.AbsolutePosition());
+        }));
+    add("Requery", Action([](Recordset &rs, Connection &other) {
+            other.exec("DELETE FROM SMS_Sent WHERE ID > 500");
+            rs.Requery();
+            return ids(rs);
+        }));
 }
 
 void TestDbStream::wholeSetOperationMidStream()
 {
     QFETCH(Action, action);
+    QFETCH(QString, sliceSql);
     Fixture atOnce(sentRows(manyRows));
     Fixture streamedFile(sentRows(manyRows));
     auto whole = Recordset::open(atOnce.open(), sent);
-    auto streamed = Recordset::openStreamed(streamedFile.open(), sent);
+    auto streamed = openReading(streamedFile.open(), sent, sliceSql);
     QVERIFY(streamed->streaming());
     const QString expected = action(*whole, *atOnce.open());
     QCOMPARE(action(*streamed, *streamedFile.open()), expected);
@@ -335,6 +359,7 @@ void TestDbStream::failureMidStreamIsReported()
     Fixture fixture(sentRows(rows, 200));
     auto rs = Recordset::openStreamed(fixture.open(), sent);
     QSignalSpy failed(rs.get(), &Recordset::readFailed);
+    QSignalSpy ended(rs.get(), &Recordset::readEnded);
     QVERIFY(rs->streaming());
     {
         QFile file(fixture.path());
@@ -359,6 +384,7 @@ void TestDbStream::failureMidStreamIsReported()
     }
     QVERIFY(!described.isEmpty());
     QVERIFY(!rs->streaming());
+    QCOMPARE(ended.count(), 0);
     QVERIFY(rs->rowCount() < rows);
     // Kept: no later operation takes the rows read for the whole answer.
     QCOMPARE(errorOf([&] { rs->MoveLast(); }), described);
@@ -399,6 +425,120 @@ void TestDbStream::statementEndsWithTheSet()
         QVERIFY(!sqlite3_next_stmt(handle, nullptr));
     readToTheEnd(*rs);
     QCOMPARE(rs->rowCount(), rowsKept);
+}
+
+void TestDbStream::slicedSameRowsAsOpen_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("sliceSql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("stillReading");
+    QTest::newRow("hidden key") << sent << sentSlice << QVariantList() << manyRows << true;
+    QTest::newRow("parameters")
+        << sent + " WHERE CMGS = ? OR TilNummer = ?"
+        << sent + " WHERE (CMGS = ? OR TilNummer = ?) AND ID > ? ORDER BY ID LIMIT ?"
+        << QVariantList{"UNSENT", "+4790000005"} << manyRows << true;
+    const QString join = "SELECT s.ID, s.SMS_Text, k.KeyNavn FROM SMS_Sent s LEFT JOIN KEYTable "
+                         "k ON k.KeyNummer = s.TilNummer";
+    QTest::newRow("read-only join") << join << join + " WHERE s.ID > ? ORDER BY s.ID LIMIT ?"
+                                    << QVariantList() << manyRows << true;
+    QTest::newRow("empty result") << sent + " WHERE CMGS = 'none'"
+                                  << sent + " WHERE CMGS = 'none' AND ID > ? ORDER BY ID LIMIT ?"
+                                  << QVariantList() << manyRows << false;
+    QTest::newRow("smaller than the first slice")
+        << sent << sentSlice << QVariantList() << 40 << false;
+}
+
+void TestDbStream::slicedSameRowsAsOpen()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, sliceSql);
+    QFETCH(QVariantList, params);
+    QFETCH(int, rows);
+    QFETCH(bool, stillReading);
+    Fixture fixture(sentRows(rows));
+    auto whole = Recordset::open(fixture.open(), sql, params);
+    auto db = fixture.open();
+    db->addChangeCounters();
+    auto sliced = Recordset::openSliced(db, sql, sliceSql, params, "ID");
+    QSignalSpy appended(sliced.get(), &Recordset::rowsAppended);
+    QSignalSpy ended(sliced.get(), &Recordset::readEnded);
+    const int first = sliced->rowCount();
+
+    QCOMPARE(sliced->streaming(), stillReading);
+    QCOMPARE(first < whole->rowCount(), stillReading);
+    QCOMPARE(sliced->isReadOnly(), whole->isReadOnly());
+    QCOMPARE(sliced->EOF(), whole->EOF());
+    readToTheEnd(*sliced);
+    QVERIFY(contiguous(appended, first, whole->rowCount()));
+    QCOMPARE(ended.count(), int(stillReading));
+    QCOMPARE(rowsOf(*sliced), rowsOf(*whole));
+    QVERIFY(sliced->stillCurrent());
+    // Read whole with nothing changed meanwhile, the rows are kept for sharing.
+    QVERIFY(!Recordset::openSliced(db, sql, sliceSql, params, "ID")->streaming());
+    QCOMPARE(rowsOf(*Recordset::open(db, sql, params)), rowsOf(*whole));
+}
+
+// Between two slices no statement is open: a writer of this process neither waits nor ends the
+// read early (a streamed read is read to its end first), and the slices after its commit read
+// the rows as it left them. The set is stamped as its first slice was read, so it says it is
+// no longer current, and the next reload reads it again.
+void TestDbStream::slicedReadLeavesTheFileFree()
+{
+    Fixture fixture(sentRows(manyRows));
+    auto window = fixture.open();
+    window->addChangeCounters();
+    auto rs = Recordset::openSliced(window, sent, sentSlice, {}, "ID");
+    QVERIFY(rs->streaming());
+    QVERIFY(!sqlite3_next_stmt(window->handle(), nullptr));
+
+    auto other = fixture.open();
+    QElapsedTimer waited;
+    waited.start();
+    {
+        Connection::Transaction t(other);
+        other->exec("UPDATE SMS_Sent SET SMS_Text = 'Endret' WHERE ID = 900");
+        other->exec("INSERT INTO SMS_Sent (TilNummer, SMS_Text) VALUES ('+4799', 'Ny')");
+        t.commit();
+    }
+    QVERIFY2(waited.elapsed() < Connection::busyTimeoutMs / 2,
+             qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(rs->streaming());
+    readToTheEnd(*rs);
+    QCOMPARE(rs->RecordCount(), manyRows + 1);
+    QVERIFY(rs->find("ID", 900));
+    QCOMPARE(rs->toText("SMS_Text"), QStringLiteral("Endret"));
+    QVERIFY(!rs->stillCurrent());
+    auto again = Recordset::openSliced(window, sent, sentSlice, {}, "ID");
+    readToTheEnd(*again);
+    QVERIFY(again->stillCurrent());
+    QCOMPARE(rowsOf(*again), rowsOf(*Recordset::open(fixture.open(), sent)));
+}
+
+// A slice query whose keys do not go up would read the same rows again without end: the read
+// stops with a refusal, and a key column the query does not have is refused at once.
+void TestDbStream::slicedKeysThatDoNotGoUpFail()
+{
+    Fixture fixture(sentRows(manyRows));
+    auto db = fixture.open();
+    // The first slice goes up; the second starts from the first key again.
+    auto rs =
+        Recordset::openSliced(db, sent, sent + " WHERE ID <> ? ORDER BY ID LIMIT ?", {}, "ID");
+    QSignalSpy failed(rs.get(), &Recordset::readFailed);
+    readToTheEnd(*rs);
+    QCOMPARE(failed.count(), 1);
+    const QString refusal = failed.at(0).at(0).toString();
+    QVERIFY2(refusal.contains("ID"), qPrintable(refusal));
+    QVERIFY(rs->rowCount() < manyRows);
+    QCOMPARE(errorOf([&] { rs->RecordCount(); }), refusal);
+    // Out of key order from the first row on, and a key the query does not have: at the open.
+    QCOMPARE(errorOf([&] {
+                 Recordset::openSliced(db, sent, sent + " WHERE ID > ? ORDER BY TilNummer LIMIT ?",
+                                       {}, "ID");
+             }),
+             refusal);
+    QVERIFY(!errorOf([&] { Recordset::openSliced(db, sent, sentSlice, {}, "Nummer"); }).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDbStream)
