@@ -17,12 +17,42 @@
 namespace portiva
 {
 
+// Whether the walk must look at a period: one whose person holds a right at its unit that
+// starts no later than it waits whatever else holds.
+struct WaitingWalk::Place {
+    QDate start;
+    qint64 id = 0;
+    int row = 0; // in the read's order
+    bool ny = false;
+    bool mayMove = false;
+};
+
+WaitingWalk::WaitingWalk() = default;
+WaitingWalk::~WaitingWalk() = default;
+
 namespace
 {
 
-const char *const kWaiting = "select ID, Bruker, Etternavn, Fornavn, [Gyldig fra], FraTid, "
-                             "[Gyldig til], TilTid, Konto, Saldo, Status, KeyNummer "
-                             "from NYEbrukere";
+// Every waiting period beside the first right (by rid) of its person at its unit, as
+// liveRightOf finds it: the walk reads them in one read, not with one look-up per period.
+const char *const kWaitingBeside =
+    "select n.ID AS ID, n.Bruker AS Bruker, n.Etternavn AS Etternavn, n.Fornavn AS Fornavn, "
+    "n.[Gyldig fra] AS [Gyldig fra], n.FraTid AS FraTid, n.[Gyldig til] AS [Gyldig til], "
+    "n.TilTid AS TilTid, n.Konto AS Konto, n.Saldo AS Saldo, n.Status AS Status, n.KeyNummer AS "
+    "KeyNummer, t.rid AS LiveRid, t.[Gyldig fra] AS LiveFrom from NYEbrukere AS n LEFT JOIN "
+    "TBLbrukere AS t ON t.rid = (select min(r.rid) from TBLbrukere AS r where r.KeyBruker = "
+    "trim(n.Bruker) and r.KeyNummer = n.KeyNummer)";
+const char *const kByWaitingId = " order by n.ID";
+// The waiting periods of one person at one unit, as they stand now.
+const char *const kWaitingOfPair = "select ID, Bruker, Etternavn, Fornavn, [Gyldig fra], FraTid, "
+                                   "[Gyldig til], TilTid, Konto, Saldo, Status, KeyNummer from "
+                                   "NYEbrukere where KeyNummer = ?1 and trim(Bruker) = ?2";
+const char *const kWaitingSlice = " where n.ID > ? order by n.ID limit ?";
+// A site's waiting periods up to this many are read at once, so a tick moves one the moment
+// it may; more are read between the event loop's events, and walked at the tick after. A read
+// again behind one already walked starts with a slice of the first screen's size.
+constexpr int kWaitingReadAtOnce = 1024;
+constexpr int kWaitingReadAgain = 256;
 // One person's rights, through the index on KeyBruker: the register may hold far more rights
 // than there are waiting periods.
 const char *const kLiveOf = "select rid, KeyBruker, KeyNummer, [Gyldig fra], FraTid, "
@@ -66,17 +96,69 @@ std::vector<Row> readRows(Recordset &rs)
     return rows;
 }
 
+using Place = WaitingWalk::Place;
+
 // The walk order: start date, unreadable starts last, ties by ID.
+bool walksBefore(const QDate &aStart, qint64 aId, const QDate &bStart, qint64 bId)
+{
+    if (aStart.isValid() != bStart.isValid())
+        return aStart.isValid();
+    if (aStart != bStart)
+        return aStart < bStart;
+    return aId < bId;
+}
+
+qint64 idOf(const Row &row)
+{
+    return row.values.value(QStringLiteral("ID")).toLongLong();
+}
+
 void sortByStart(std::vector<Row> &rows)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        if (a.start.isValid() != b.start.isValid())
-            return a.start.isValid();
-        if (a.start != b.start)
-            return a.start < b.start;
-        return a.values.value(QStringLiteral("ID")).toLongLong() <
-               b.values.value(QStringLiteral("ID")).toLongLong();
+        return walksBefore(a.start, idOf(a), b.start, idOf(b));
     });
+}
+
+// In walk order: start date, unreadable starts last, ties by ID.
+std::vector<Place> placesOf(Recordset &rows)
+{
+    std::vector<Place> places;
+    if (rows.RecordCount() == 0)
+        return places;
+    const int id = rows.fieldIndex(QStringLiteral("ID"));
+    const int from = rows.fieldIndex(QStringLiteral("Gyldig fra"));
+    const int status = rows.fieldIndex(QStringLiteral("Status"));
+    const int liveRid = rows.fieldIndex(QStringLiteral("LiveRid"));
+    const int liveFrom = rows.fieldIndex(QStringLiteral("LiveFrom"));
+    int row = 0;
+    for (rows.MoveFirst(); !rows.EOF(); rows.MoveNext(), ++row) {
+        Place p;
+        p.start = vb::parseValidityDate(rows.toTextOr(from, QString()));
+        p.id = rows.value(id).toLongLong();
+        p.row = row;
+        p.ny = same(rows.toTextOr(status, QString()), QStringLiteral("NY"));
+        const QDate live = vb::parseValidityDate(rows.toTextOr(liveFrom, QString()));
+        p.mayMove =
+            p.start.isValid() && (rows.isNull(liveRid) || (live.isValid() && live > p.start));
+        places.push_back(p);
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        return walksBefore(a.start, a.id, b.start, b.id);
+    });
+    return places;
+}
+
+// The waiting period at a row of the read, as the walk acts on it.
+Row rowAt(Recordset &rows, int row)
+{
+    rows.setAbsolutePosition(row + 1);
+    Row r;
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        r.values.insert(rows.fieldName(i), rows.value(i));
+    r.start = vb::parseValidityDate(r.text("Gyldig fra"));
+    r.end = vb::parseValidityDate(r.text("Gyldig til"));
+    return r;
 }
 
 // A row whose values could not make a right, or a command, waits untouched.
@@ -227,40 +309,152 @@ void withdrawRegistrations(const std::shared_ptr<Connection> &db, const QString 
     }
 }
 
-FuturePeriodStep ProcessNewUsers(AppState &state, const std::function<void()> &showKeyUsers,
-                                 const QDate &today)
+namespace
+{
+
+// The waiting periods of a period's person at its unit as they stand now, in walk order.
+std::vector<Row> waitingOfPair(const std::shared_ptr<Connection> &db, const Row &period)
+{
+    const QString user = vb::UCase(vb::Trim(period.text("Bruker")));
+    const QString key = period.text("KeyNummer");
+    std::vector<Row> rows;
+    for (Row &row : readRows(*Recordset::open(db, QString::fromLatin1(kWaitingOfPair),
+                                              {key, vb::Trim(period.text("Bruker"))}))) {
+        if (same(vb::UCase(vb::Trim(row.text("Bruker"))), user) && same(row.text("KeyNummer"), key))
+            rows.push_back(std::move(row));
+    }
+    sortByStart(rows);
+    return rows;
+}
+
+// One period as the walk takes it: into force when its person has no right at its unit, or
+// ahead of a right that starts later.
+FuturePeriodStep moveIfDue(AppState &state, const Row &row,
+                           const std::function<void()> &showKeyUsers, const QDate &today)
 {
     const std::shared_ptr<Connection> db = state.SharedConnection;
-    if (!db)
+    if (!handleable(row))
         return FuturePeriodStep::Nothing;
-    // Most ticks find nothing to do: that is told without reading the waiting periods.
-    if (db->scalar(QStringLiteral("SELECT 1 FROM NYEbrukere WHERE Status = 'NY' LIMIT 1")).isNull())
+    const std::optional<Row> right = liveRightOf(db, row);
+    if (!right) {
+        moveIn(db, row, state.CountryCode);
+        return FuturePeriodStep::MovedIn;
+    }
+    if (!right->start.isValid() || right->start <= row.start ||
+        leaving(db, *right, state.CountryCode))
         return FuturePeriodStep::Nothing;
-    std::vector<Row> waiting = readRows(*Recordset::open(db, QString::fromLatin1(kWaiting)));
-    sortByStart(waiting);
-    const auto first = std::find_if(waiting.begin(), waiting.end(), [](const Row &row) {
-        return same(row.text("Status"), QStringLiteral("NY"));
-    });
-    if (first == waiting.end())
-        return FuturePeriodStep::Nothing;
+    swapBack(db, row, *right, state.CountryCode, today);
+    if (showKeyUsers)
+        showKeyUsers();
+    return FuturePeriodStep::Swapped;
+}
 
-    for (auto it = first; it != waiting.end(); ++it) {
-        if (!handleable(*it))
+// From the first "NY" period on, in walk order, the first period that can move does. The read
+// tells which periods might (places); each is taken as its person's periods at its unit stand
+// now, the earlier ones first, so a read that is no longer current still moves nothing that
+// is not due, and never a person's later period before an earlier one. candidates: some period
+// might have moved, so the walk would look again even with nothing changed.
+FuturePeriodStep walkWaiting(AppState &state, Recordset &waiting, const std::vector<Place> &places,
+                             const std::function<void()> &showKeyUsers, const QDate &today,
+                             bool &candidates)
+{
+    candidates = false;
+    const auto first =
+        std::find_if(places.begin(), places.end(), [](const Place &p) { return p.ny; });
+    if (first == places.end())
+        return FuturePeriodStep::Nothing;
+    for (auto it = first; it != places.end(); ++it) {
+        if (!it->mayMove)
             continue;
-        const std::optional<Row> right = liveRightOf(db, *it);
-        if (!right) {
-            moveIn(db, *it, state.CountryCode);
-            return FuturePeriodStep::MovedIn;
+        const Row seen = rowAt(waiting, it->row);
+        if (!handleable(seen))
+            continue;
+        candidates = true;
+        for (const Row &row : waitingOfPair(state.SharedConnection, seen)) {
+            // Rows of other statuses before the first "NY" one are not walked.
+            if (!same(row.text("Status"), QStringLiteral("NY")) &&
+                walksBefore(row.start, idOf(row), first->start, first->id))
+                continue;
+            if (walksBefore(it->start, it->id, row.start, idOf(row)))
+                break;
+            const FuturePeriodStep step = moveIfDue(state, row, showKeyUsers, today);
+            if (step != FuturePeriodStep::Nothing)
+                return step;
         }
-        if (!right->start.isValid() || right->start <= it->start ||
-            leaving(db, *right, state.CountryCode))
-            continue;
-        swapBack(db, *it, *right, state.CountryCode, today);
-        if (showKeyUsers)
-            showKeyUsers();
-        return FuturePeriodStep::Swapped;
     }
     return FuturePeriodStep::Nothing;
+}
+
+bool anyWaiting(const std::shared_ptr<Connection> &db)
+{
+    // Most ticks find nothing to do: that is told without reading the waiting periods.
+    return !db->scalar(QStringLiteral("SELECT 1 FROM NYEbrukere WHERE Status = 'NY' LIMIT 1"))
+                .isNull();
+}
+
+} // namespace
+
+FuturePeriodStep ProcessNewUsers(AppState &state, WaitingWalk &walk,
+                                 const std::function<void()> &showKeyUsers, const QDate &today)
+{
+    const std::shared_ptr<Connection> db = state.SharedConnection;
+    if (!db || !anyWaiting(db)) {
+        walk.forget();
+        return FuturePeriodStep::Nothing;
+    }
+    return walk.step(state, showKeyUsers, today);
+}
+
+FuturePeriodStep WaitingWalk::step(AppState &state, const std::function<void()> &showKeyUsers,
+                                   const QDate &today)
+{
+    const std::shared_ptr<Connection> db = state.SharedConnection;
+    if (m_on.lock() != db)
+        forget();
+    m_on = db;
+    takeFinishedRead();
+    if (!(m_seen && m_seen->stillCurrent()) && !m_reading) {
+        m_reading = Recordset::openSliced(
+            db, QLatin1String(kWaitingBeside) + QLatin1String(kByWaitingId),
+            QLatin1String(kWaitingBeside) + QLatin1String(kWaitingSlice), {}, QStringLiteral("ID"),
+            m_seen ? kWaitingReadAgain : kWaitingReadAtOnce);
+        takeFinishedRead();
+    }
+    if (!m_seen)
+        return FuturePeriodStep::Nothing;
+    const bool current = m_seen->stillCurrent();
+    if (current && m_quiet)
+        return FuturePeriodStep::Nothing;
+    bool candidates = false;
+    const FuturePeriodStep done =
+        walkWaiting(state, *m_seen, m_places, showKeyUsers, today, candidates);
+    m_quiet = current && !candidates;
+    return done;
+}
+
+// A read to its end becomes the one walked; one that failed is dropped, and the tick after
+// reads again.
+void WaitingWalk::takeFinishedRead()
+{
+    if (!m_reading || m_reading->streaming())
+        return;
+    const std::shared_ptr<Recordset> read = std::move(m_reading);
+    try {
+        m_places = placesOf(*read);
+    } catch (const std::exception &) {
+        return;
+    }
+    m_seen = read;
+    m_quiet = false;
+}
+
+void WaitingWalk::forget()
+{
+    m_seen.reset();
+    m_reading.reset();
+    m_places.clear();
+    m_on.reset();
+    m_quiet = false;
 }
 
 } // namespace portiva

@@ -100,17 +100,21 @@ inline void generate(Connection &connection, const SiteSize &size = DefaultSite)
              text(s, 3, i % 3 ? "Gjest" : "MobReg");
              text(s, 4, i % 7 ? "Aktiv " : "Slettet");
          });
+    // Waiting periods as the program queues them ("NY"), each of a person who holds a right at
+    // that unit already, starting later than it: they wait, and every tick looks at them.
     fill(db,
          "INSERT INTO NYEbrukere (Bruker, Etternavn, Fornavn, [Gyldig fra], FraTid, [Gyldig til], "
          "TilTid, Konto, Saldo, Status, KeyNummer) VALUES (?,?,?,?,'00','31/12/2099','24',"
-         "'Gjest','0','Venter',?)",
+         "'Gjest','0','NY',?)",
          size.waitingPeriods(), [&](sqlite3_stmt *s, int i) {
-             text(s, 1, phone(4, (i * 7) % persons));
-             text(s, 2, "Etternavn" + QByteArray::number((i * 7) % persons));
-             text(s, 3, "Fornavn" + QByteArray::number((i * 7) % persons));
+             const int right = int((qint64(i) * 7919) % std::max(1, size.rights()));
+             const int person = right % persons;
+             text(s, 1, phone(4, person));
+             text(s, 2, "Etternavn" + QByteArray::number(person));
+             text(s, 3, "Fornavn" + QByteArray::number(person));
              text(s, 4,
                   QByteArray::number(1 + i % 28) + "/" + QByteArray::number(1 + i % 12) + "/2099");
-             text(s, 5, phone(9, unevenUnit(i, units)));
+             text(s, 5, phone(9, unevenUnit(right, units)));
          });
     fill(db,
          "INSERT INTO SMS_Sent (TilNummer, TilNummerKort, Etternavn, Dato, DatoLNG, SMS_Text, "

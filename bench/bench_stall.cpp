@@ -129,6 +129,7 @@ struct Host : ModemHost {
     AppState *state = nullptr;
     CommitCount *counted = nullptr;
     int reloadsOfTick = 2; // the tick begins with ProcessNewUsers
+    WaitingWalk walk;      // as the main window keeps it
     void OpenMainRecordsets() override
     {
         if (counted && reloadsOfTick == 0)
@@ -146,7 +147,7 @@ struct Host : ModemHost {
     {
         reloadsOfTick = 0;
         portiva::ProcessNewUsers(
-            *state, [this] { users->ShowKeyUsers(); }, QDate::currentDate());
+            *state, walk, [this] { users->ShowKeyUsers(); }, QDate::currentDate());
     }
 };
 

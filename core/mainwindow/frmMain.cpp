@@ -1,5 +1,6 @@
 #include "core/mainwindow/frmMain.h"
 
+#include "admin/FuturePeriods.h"
 #include "admin/KeyPanel.h"
 #include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"

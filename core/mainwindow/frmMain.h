@@ -35,6 +35,7 @@ class frmHelp;
 class ModemSession;
 class ModemWindowHost;
 class UpDown;
+class WaitingWalk;
 class WindowFactory;
 struct MainViews;
 class MainRecordsets;
@@ -270,6 +271,7 @@ private:
     std::unique_ptr<MainViews> m_views;
     std::unique_ptr<MainRecordsets> m_recordsets;
     std::unique_ptr<KeyUsers> m_keyUsers;
+    std::unique_ptr<WaitingWalk> m_waitingWalk;
     std::unique_ptr<UserPanel> m_userPanel;
     std::unique_ptr<KeyPanel> m_keyPanel;
     std::unique_ptr<DatabaseMenu> m_dbMenu;

@@ -29,8 +29,10 @@ void ModemWindowHost::ProcessNewUsers()
 
 void frmMain::ProcessNewUsers()
 {
+    if (!m_waitingWalk)
+        m_waitingWalk = std::make_unique<WaitingWalk>();
     portiva::ProcessNewUsers(
-        m_state, [this] { ShowKeyUsers(); }, today());
+        m_state, *m_waitingWalk, [this] { ShowKeyUsers(); }, today());
 }
 
 void frmMain::CLEAR_INPUT()

@@ -76,11 +76,12 @@ public:
     // The first slice is read now; the rest arrive as a streamed read's do (rowsAppended,
     // readFailed, streaming(), the whole-set operations reading the rest first). Each slice
     // is its rows as they stand when it is read; the set is stamped as the first one was, so
-    // a change committed between two slices leaves it not current (stillCurrent).
+    // a change committed between two slices leaves it not current (stillCurrent). firstRows:
+    // how many rows the first slice, read now, may hold.
     static std::shared_ptr<Recordset> openSliced(std::shared_ptr<Connection> connection,
                                                  const QString &sql, const QString &sliceSql,
                                                  const QVariantList &params,
-                                                 const QString &keyColumn);
+                                                 const QString &keyColumn, int firstRows = 256);
     ~Recordset() override;
     // False once the rows are read (or for a recordset opened at once).
     bool deferred() const { return m_deferred; }
@@ -213,7 +214,7 @@ private:
     // a signal (for a writer's lock or a closing connection), the rest for a whole-set
     // operation, or nothing more (a new read or a close replaces the rows anyway).
     void startStream();
-    void startSliced(const QString &sliceSql, const QString &keyColumn);
+    void startSliced(const QString &sliceSql, const QString &keyColumn, int firstRows);
     bool readNextSlice(qint64 budgetNs);
     void readSlice();
     void readRest();

@@ -198,7 +198,7 @@ void Recordset::startStream()
 std::shared_ptr<Recordset> Recordset::openSliced(std::shared_ptr<Connection> connection,
                                                  const QString &sql, const QString &sliceSql,
                                                  const QVariantList &params,
-                                                 const QString &keyColumn)
+                                                 const QString &keyColumn, int firstRows)
 {
     if (!connection)
         dbdetail::fail(closedConnectionText());
@@ -206,13 +206,13 @@ std::shared_ptr<Recordset> Recordset::openSliced(std::shared_ptr<Connection> con
     rs->m_connection = std::move(connection);
     rs->m_sql = sql;
     rs->m_params = params;
-    rs->startSliced(sliceSql, keyColumn);
+    rs->startSliced(sliceSql, keyColumn, firstRows);
     rs->moveTo(rs->m_order.empty() ? At::Eof : At::Row, 0);
     return rs;
 }
 
 // The fields and the hidden key as load() finds them from sql; the rows from the slices.
-void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn)
+void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn, int firstRows)
 {
     sqlite3 *db = m_connection->checkedHandle();
     const std::optional<SnapshotStamp> stamp = snapshotState();
@@ -226,6 +226,7 @@ void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn)
     sliced->sliceSql = shape.keyed ? dbdetail::withHiddenKey(sliceSql, shape.table) : sliceSql;
     sliced->params = m_params;
     sliced->stamp = stamp;
+    sliced->rows = std::max(1, firstRows);
     sliced->keyColumn = -1;
     for (int c = 0; c < int(shape.store->fields.size()); ++c) {
         if (shape.store->fields[size_t(c)].name.compare(keyColumn, Qt::CaseInsensitive) == 0)

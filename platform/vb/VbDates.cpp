@@ -1,7 +1,6 @@
 #include "platform/vb/Vb.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace portiva::vb
@@ -102,17 +101,53 @@ QString validityDateText(const QDate &date)
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
+namespace
+{
+
+// A run of ASCII digits from at: its value and its length.
+int digitRun(QStringView text, qsizetype &at, int &value)
+{
+    const qsizetype start = at;
+    value = 0;
+    while (at < text.size() && at - start < 5 && text.at(at) >= u'0' && text.at(at) <= u'9')
+        value = value * 10 + (text.at(at++).unicode() - u'0');
+    return int(at - start);
+}
+
+bool separatorAt(QStringView text, qsizetype &at)
+{
+    if (at >= text.size() || !(text.at(at) == u'/' || text.at(at) == u'.' || text.at(at) == u'-'))
+        return false;
+    ++at;
+    return true;
+}
+
+} // namespace
+
+// Day, month and year: "d/M/yyyy", one or two digits for day and month, four or two for the
+// year, each separator "/", "." or "-", blanks at the ends. Read by hand: a send tick reads
+// the waiting periods of a large site by the thousand.
 QDate parseValidityDate(const QString &text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4}|\\d{2})$"));
-    const QRegularExpressionMatch m = form.match(Trim(text));
-    if (!m.hasMatch())
+    QStringView t(text);
+    while (!t.isEmpty() && t.front() == u' ')
+        t = t.mid(1);
+    while (!t.isEmpty() && t.back() == u' ')
+        t.chop(1);
+    qsizetype at = 0;
+    int day = 0, month = 0, year = 0;
+    const int dayDigits = digitRun(t, at, day);
+    if (dayDigits < 1 || dayDigits > 2 || !separatorAt(t, at))
         return {};
-    int year = m.captured(3).toInt();
-    if (m.capturedLength(3) == 2)
+    const int monthDigits = digitRun(t, at, month);
+    if (monthDigits < 1 || monthDigits > 2 || !separatorAt(t, at))
+        return {};
+    const int yearDigits = digitRun(t, at, year);
+    if ((yearDigits != 4 && yearDigits != 2) || at != t.size())
+        return {};
+    if (yearDigits == 2)
         year += 2000;
-    return QDate(year, m.captured(2).toInt(), m.captured(1).toInt()); // invalid when impossible
+    return QDate(year, month, day); // invalid when impossible
 }
 
 } // namespace portiva::vb

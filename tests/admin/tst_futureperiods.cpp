@@ -3,6 +3,7 @@
 #include "admin/FuturePeriods.h"
 #include "helper_adminfixture.h"
 
+#include <QDeadlineTimer>
 #include <QtTest>
 
 using namespace portiva;
@@ -20,6 +21,9 @@ class FuturePeriodsTest : public QObject
 {
     Q_OBJECT
 
+    // The send tick's walk; each case's fixture is a database of its own, which it reads anew.
+    WaitingWalk m_walk;
+
     static QString rights(AdminFixture &f)
     {
         return f
@@ -27,6 +31,36 @@ class FuturePeriodsTest : public QObject
                     "[Gyldig fra] || '-' || [Gyldig til] || ' ' || FraTid || TilTid || ' ' || "
                     "Konto || ' ' || Saldo, '; ') FROM (SELECT * FROM TBLbrukere ORDER BY rid)")
             .toString();
+    }
+    // The first tick that changes something, the event loop running between ticks as between
+    // the send timer's; Nothing when none does within a few seconds.
+    FuturePeriodStep tickUntilAChange(AdminFixture &f)
+    {
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            const FuturePeriodStep step = ProcessNewUsers(f.state, m_walk);
+            if (step != FuturePeriodStep::Nothing)
+                return step;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return FuturePeriodStep::Nothing;
+    }
+    // count waiting periods, each of a person whose right at the door starts earlier: they wait.
+    static void addWaitingBehindRights(AdminFixture &f, int count)
+    {
+        const QString people = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+        f.exec(people.arg(count) +
+                   "INSERT INTO TBLbrukere (KeyBruker, KeyNummer, [Gyldig fra], FraTid, [Gyldig "
+                   "til], TilTid, Konto, Saldo, Status) SELECT '+4743' || (100000 + i), ?, "
+                   "'1/1/2009', '00', '31/12/2026', '24', 'Gjest', '0', 'Aktiv ' FROM n",
+               {kDoor});
+        f.exec(people.arg(count) +
+                   "INSERT INTO NYEbrukere (Bruker, Etternavn, Fornavn, [Gyldig fra], FraTid, "
+                   "[Gyldig til], TilTid, Konto, Saldo, Status, KeyNummer) SELECT '+4743' || "
+                   "(100000 + i), 'Nilsen', 'Per', '1/1/2030', '00', '2/1/2030', '24', 'Gjest', "
+                   "'0', 'NY', ? FROM n",
+               {kDoor});
     }
     static QString waiting(AdminFixture &f)
     {
@@ -37,11 +71,13 @@ class FuturePeriodsTest : public QObject
     }
 
 private slots:
+    void cleanup() { m_walk.forget(); }
+
     void nothingWaiting()
     {
         AdminFixture f;
         f.addWaiting(kUser, kDoor, "1/6/2027", "3/6/2027", "Slett");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
         QCOMPARE(f.count("NYEbrukere"), 1);
         QCOMPARE(f.count("TBLbrukere") + f.count("SMS_Sent"), 0);
     }
@@ -66,7 +102,7 @@ private slots:
         AdminFixture f;
         // Stored by another writer with dots and a two-digit year: read as dates all the same.
         f.addWaiting(kUser, kDoor, "10.5.09", until, "NY", saldo);
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QCOMPARE(f.count("NYEbrukere"), 0);
         QCOMPARE(rights(f),
                  kUser + "@" + kDoor + " Ny 10/5/2009-" + until + " 0024 Gjest " + saldo);
@@ -81,11 +117,11 @@ private slots:
         // As text "1/7/2009" sorts before "15/6/2009"; June must go first.
         f.addWaiting(kUser, kDoor, "1/7/2009", "3/7/2009");
         f.addWaiting(kUser, kDoor, "15/6/2009", "17/6/2009");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QVERIFY(rights(f).contains(" Ny 15/6/2009-17/6/2009 "));
         // July waits behind the live June period, tick after tick.
         for (int tick = 0; tick < 3; ++tick)
-            QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+            QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
         QCOMPARE(waiting(f), kUser + "@" + kDoor + " NY 1/7/2009");
         QCOMPARE(f.count("SMS_Sent"), 1);
     }
@@ -99,7 +135,7 @@ private slots:
         f.addQueued(kDoor, "K");
         f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
         int redraws = 0;
-        QCOMPARE(ProcessNewUsers(f.state, [&] { ++redraws; }), FuturePeriodStep::Swapped);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk, [&] { ++redraws; }), FuturePeriodStep::Swapped);
         QCOMPARE(redraws, 1);
         QCOMPARE(f.count("TBLbrukere"), 0);
         QCOMPARE(waiting(f),
@@ -112,10 +148,10 @@ private slots:
         QCOMPARE(f.queue(), (QStringList{kDoor + "|I 12345678>09070100<09070324|SLETTET",
                                          kDoor + "|K|UNSENT"}));
 
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QVERIFY(rights(f).contains(" Ny 1/6/2009-3/6/2009 "));
         QCOMPARE(f.queue().last(), kDoor + "|I 12345678>09060100<09060324|UNSENT");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
     }
 
     // The unit may hold the live period: it is told to remove it first, and the earlier period
@@ -133,7 +169,8 @@ private slots:
         AdminFixture f;
         f.addRight(kUser, kDoor, liveStatus, "1/7/2009");
         f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
-        QCOMPARE(ProcessNewUsers(f.state, {}, AdminFixture::today()), FuturePeriodStep::Swapped);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk, {}, AdminFixture::today()),
+                 FuturePeriodStep::Swapped);
         QCOMPARE(rights(f), kUser + "@" + kDoor + " Slett 1/7/2009-31/12/2026 0024 Gjest 0");
         QCOMPARE(waiting(f),
                  kUser + "@" + kDoor + " NY 1/6/2009; " + kUser + "@" + kDoor + " NY 1/7/2009");
@@ -145,19 +182,19 @@ private slots:
         // answer to the right's own registration made it "Aktiv" again meanwhile.
         for (const char *status : {"Slett", "Sletter", "Aktiv "}) {
             f.exec("UPDATE TBLbrukere SET Status = ?", {QString::fromLatin1(status)});
-            QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+            QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
         }
         f.exec("UPDATE SMS_Sent SET CMGS = '3:OK'");
         f.exec("UPDATE TBLbrukere SET Status = 'Sletter'");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
         QCOMPARE(f.count("NYEbrukere"), 2);
 
         // The unit's removal reply deletes the right: June moves in, July waits behind it.
         f.exec("DELETE FROM TBLbrukere");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QCOMPARE(rights(f), kUser + "@" + kDoor + " Ny 1/6/2009-3/6/2009 0024 Gjest 0");
         QCOMPARE(f.queue().last(), kDoor + "|I 12345678>09060100<09060324|UNSENT");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
         QCOMPARE(waiting(f), kUser + "@" + kDoor + " NY 1/7/2009");
     }
 
@@ -184,10 +221,61 @@ private slots:
         f.addRight(kUser, kDoor, liveStatus, liveFrom);
         f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
         const QString before = rights(f);
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
         QCOMPARE(rights(f), before);
         QCOMPARE(f.count("NYEbrukere"), 1);
         QCOMPARE(f.count("SMS_Sent"), 0);
+    }
+
+    // A site with more waiting periods than a tick reads at once: the read goes on behind the
+    // window and a later tick walks it; with nothing changed since, ticks read nothing again.
+    void manyWaitingPeriodsAreReadBehindTheWindow()
+    {
+        AdminFixture f;
+        addWaitingBehindRights(f, 1500);
+        f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
+        QCOMPARE(f.count("TBLbrukere", "KeyBruker = ?", {kUser}), 0);
+        QCOMPARE(tickUntilAChange(f), FuturePeriodStep::MovedIn);
+        QCOMPARE(f.count("TBLbrukere", "KeyBruker = ? AND Status = 'Ny'", {kUser}), 1);
+        QCOMPARE(f.count("NYEbrukere"), 1500);
+        for (int tick = 0; tick < 3; ++tick) {
+            QCoreApplication::processEvents();
+            QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
+        }
+        QCOMPARE(f.count("SMS_Sent"), 1);
+    }
+
+    // While a read goes on behind the window, the tick walks the last one read whole; what it
+    // finds there is taken as the person's periods stand now: a period gone since moves nothing,
+    // and a person's earlier period added since goes first.
+    void aReadNoLongerCurrentMovesOnlyWhatIsDueNow()
+    {
+        AdminFixture f;
+        addWaitingBehindRights(f, 600);
+        // Due, but held back while the right it would go ahead of is on its way out.
+        f.addRight(kUser, kDoor, "Slett", "1/8/2009");
+        const qint64 gone = f.addWaiting(kUser, kDoor, "1/7/2009", "3/7/2009");
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
+
+        f.exec("DELETE FROM NYEbrukere WHERE ID = ?", {gone});
+        f.exec("UPDATE TBLbrukere SET Status = 'Aktiv ' WHERE KeyBruker = ?", {kUser});
+        // Read again behind the window: the walk meanwhile is of the read before.
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
+        QCOMPARE(f.count("SMS_Sent") + f.count("NYEbrukere", "Bruker = ?", {kUser}), 0);
+
+        const QString other = QStringLiteral("+4787654321");
+        f.addRight(other, kDoor, "Slett", "1/8/2009");
+        f.addWaiting(other, kDoor, "1/7/2009", "3/7/2009");
+        QCOMPARE(tickUntilAChange(f), FuturePeriodStep::Nothing);
+        QVERIFY(!f.scalar("SELECT 1 FROM TBLbrukere WHERE KeyBruker = ?", {kUser}).isNull());
+        // The person's later period is due in the read walked, and an earlier one has come
+        // since: the earlier one goes first.
+        f.exec("DELETE FROM TBLbrukere WHERE KeyBruker = ?", {other});
+        f.addWaiting(other, kDoor, "1/6/2009", "3/6/2009");
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
+        QVERIFY(rights(f).contains(other + "@" + kDoor + " Ny 1/6/2009-3/6/2009 "));
+        QCOMPARE(waiting(f).count(other), 1);
     }
 
     void otherUnitsAndStatusesMoveIn()
@@ -196,21 +284,21 @@ private slots:
         // A right at another unit is no obstacle.
         f.addRight(kUser, "+4722222222", "Aktiv ", "1/1/2009");
         f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QCOMPARE(f.count("TBLbrukere", "KeyNummer = ?", {kDoor}), 1);
 
         // After the first "NY" row the walk takes rows of any status; those move in silently.
         f.addWaiting("+4787654321", kDoor, "1/5/2009", "3/5/2009");
         f.addRight("+4787654321", kDoor, "Aktiv ", "1/1/2009");
         f.addWaiting("+4799999999", "+4733333333", "2/5/2009", "3/5/2009", "Venter");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QCOMPARE(
             f.scalar("SELECT Status FROM TBLbrukere WHERE KeyBruker = '+4799999999'").toString(),
             QString("Ny"));
         QCOMPARE(f.count("SMS_Sent"), 1);
         // The unit is not in the table: the command goes without a name.
         f.addWaiting("+4755555555", "+4733333333", "1/1/2010", "3/1/2010");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QVERIFY(
             f.scalar("SELECT Etternavn FROM SMS_Sent WHERE TilNummer = '+4733333333'").isNull());
     }
@@ -235,10 +323,10 @@ private slots:
         AdminFixture f;
         const qint64 bad = f.addWaiting("+4787654321", kDoor, from, "3/6/2009", "NY", saldo, konto);
         f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QCOMPARE(f.scalar("SELECT KeyBruker FROM TBLbrukere").toString(), kUser);
         QCOMPARE(f.count("NYEbrukere", "ID = ?", {bad}), 1);
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
     }
 
     void storedHoursMoveInAsTwoDigits()
@@ -248,11 +336,11 @@ private slots:
         f.exec("UPDATE NYEbrukere SET TilTid = '25' WHERE ID = ?", {bad});
         const qint64 padded = f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
         f.exec("UPDATE NYEbrukere SET FraTid = '7', TilTid = ' 9' WHERE ID = ?", {padded});
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QCOMPARE(rights(f), kUser + "@" + kDoor + " Ny 1/6/2009-3/6/2009 0709 Gjest 0");
         QCOMPARE(f.queue(), QStringList{kDoor + "|I 12345678>09060107<09060309|UNSENT"});
         // An hour the unit could not read: the period waits, nothing is sent for it.
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::Nothing);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
         QCOMPARE(f.count("NYEbrukere", "ID = ?", {bad}), 1);
     }
 
@@ -262,12 +350,12 @@ private slots:
         f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
         f.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON SMS_Sent BEGIN "
                "SELECT RAISE(ABORT, 'disk full'); END");
-        QVERIFY_THROWS_EXCEPTION(std::exception, ProcessNewUsers(f.state));
+        QVERIFY_THROWS_EXCEPTION(std::exception, ProcessNewUsers(f.state, m_walk));
         f.exec("DROP TRIGGER refuse");
         QCOMPARE(f.count("NYEbrukere"), 1);
         QCOMPARE(f.count("TBLbrukere") + f.count("SMS_Sent"), 0);
         // The next tick does the whole move.
-        QCOMPARE(ProcessNewUsers(f.state), FuturePeriodStep::MovedIn);
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::MovedIn);
         QCOMPARE(f.count("NYEbrukere"), 0);
         QCOMPARE(f.count("SMS_Sent"), 1);
     }

@@ -148,13 +148,14 @@ int runChild(const QString &action, const QString &path, int killAt)
         deleteKeyUnit(state.SharedConnection, *rs, kDoor.number);
         return 0;
     }
+    WaitingWalk walk;
     armKill();
     if (action == QLatin1String("register") || action == QLatin1String("change period"))
         admin.RegisterUser(typed(), kDoor);
     else if (action.startsWith(QLatin1String("remove")))
         admin.removeUser(typed(), kDoor, [&] { MainRecordsets(state, views).openAll(); });
     else
-        ProcessNewUsers(state, {}, AdminFixture::today());
+        ProcessNewUsers(state, walk, {}, AdminFixture::today());
     return 0;
 }
 

@@ -370,6 +370,13 @@ void TestVb::validityDates_data()
     QTest::newRow("text") << "snart" << QDate();
     QTest::newRow("empty") << "" << QDate();
     QTest::newRow("three-digit year") << "1/1/209" << QDate();
+    QTest::newRow("separators mixed") << "5/3-2009" << QDate(2009, 3, 5);
+    QTest::newRow("separator doubled") << "5//3/2009" << QDate();
+    QTest::newRow("three-digit day") << "123/1/2009" << QDate();
+    QTest::newRow("five-digit year") << "1/1/20090" << QDate();
+    QTest::newRow("text after") << "1/1/2009x" << QDate();
+    QTest::newRow("blank inside") << "1/ 1/2009" << QDate();
+    QTest::newRow("digits of another script") << QString::fromUtf8("١/١/٢٠٠٩") << QDate();
 }
 
 void TestVb::validityDates()
