@@ -57,6 +57,7 @@ struct Item {
     const char *sortedBy = nullptr; // the header sort measured after the open
     bool preview = false;           // the print preview of the report, opened by its button
     bool streamed = false;          // the list is read in slices after the first screen
+    const char *unit = nullptr;     // the unit in view, when not the one of most rights
 };
 
 // The unit of the preview, added to the copy with this many log entries.
@@ -68,6 +69,8 @@ const Item kItems[] = {
     {"Outbox", WindowKind::frmSMSSent, false, nullptr, false, true},
     {"Received", WindowKind::frmSMSReceived, false, nullptr, false, true},
     {"KeyLog", WindowKind::frmLOGG},
+    // A unit of few entries: its log is not read from the whole site's.
+    {"KeyLogSmallUnit", WindowKind::frmLOGG, false, nullptr, false, false, "+4790000150"},
     {"Catalogue", WindowKind::frmBrukere, false, nullptr, false, true},
     {"KeyUnits", WindowKind::frmKEY},
     {"PrintBrukere", WindowKind::frmPrintBrukere},
@@ -213,6 +216,8 @@ int windowChild(const QString &path, const Item &item, const QString &sqlOut)
     state.ShowSentSMS = item.showSent;
     if (item.preview)
         state.SelectedKeyNummer = QLatin1String(kPreviewUnit);
+    if (item.unit)
+        state.SelectedKeyNummer = QLatin1String(item.unit);
     ProgramWindowFactory factory(state);
     warmUpWidgets();
     g_selects.clear();
@@ -317,9 +322,9 @@ void line(const char *what, const char *name, const QString &label, double ms, d
     std::fflush(stdout);
 }
 
-// The copy the runs work on, with the preview's unit and its log.
+// The copy the runs work on, with the preview's unit and its log of previewRows entries.
 QString workingCopy(const QString &site, const QTemporaryDir &dir,
-                    const QString &name = QStringLiteral("site.db"))
+                    const QString &name = QStringLiteral("site.db"), int previewRows = kPreviewRows)
 {
     const QString path = dir.filePath(name);
     if (!QFile::copy(site, path))
@@ -332,7 +337,7 @@ QString workingCopy(const QString &site, const QTemporaryDir &dir,
     fill(connection->checkedHandle(),
          "INSERT INTO LOGGData (KeyNummer, KeyUser, Fornavn, Etternavn, Dato) VALUES "
          "(?,?,'Fornavn','Etternavn',?)",
-         kPreviewRows, [](sqlite3_stmt *s, int i) {
+         previewRows, [](sqlite3_stmt *s, int i) {
              text(s, 1, kPreviewUnit);
              text(s, 2, phone(4, i));
              text(s, 3,
@@ -359,7 +364,8 @@ int runAll(const QString &site, const QString &label, int runs, const QString &o
     // figure no read can shorten (a small list's ratio is mostly this).
     const QString emptySite = dir.filePath(QStringLiteral("empty-made.db"));
     makeLargeSite(emptySite, SiteSize{0});
-    const QString empty = workingCopy(emptySite, dir, QStringLiteral("empty.db"));
+    // Empty: the preview's unit has no log either.
+    const QString empty = workingCopy(emptySite, dir, QStringLiteral("empty.db"), 0);
     for (const Item &item : kItems) {
         if (!only.isEmpty() && only != QLatin1String(item.name))
             continue;

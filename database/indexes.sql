@@ -32,6 +32,10 @@ CREATE INDEX IF NOT EXISTS SMS_Received_Dato ON SMS_Received (Dato);
 -- A fetched log entry already stored is skipped.
 CREATE INDEX IF NOT EXISTS LOGGData_Dato ON LOGGData (Dato);
 
+-- The access log of one key unit (the log window, its report): without it the log of every
+-- unit was read to find one unit's entries.
+CREATE INDEX IF NOT EXISTS LOGGData_KeyNummer ON LOGGData (KeyNummer);
+
 -- One person's rights: the catalogue's recount and the queue's look-up of a person's right.
 -- The unit is in the key so that the recount counts from the index alone, without a read of
 -- each right's row; it replaces the index on KeyBruker alone that older files hold.

@@ -210,6 +210,13 @@ void TestIndexes::lookUpUsesIndex_data()
     QTest::newRow("fetched log entry") << "SELECT 1 FROM LOGGData WHERE Dato = ?1 AND "
                                           "trim(KeyNummer) = ?2 AND KeyUser = ?3 LIMIT 1"
                                        << "LOGGData_Dato";
+    QTest::newRow("log window of a unit") << "SELECT KeyNummer, KeyUser, Dato, Fornavn, Etternavn "
+                                             "FROM LOGGData WHERE KeyNummer = ?"
+                                          << "LOGGData_KeyNummer";
+    QTest::newRow("log report of a unit") << "SELECT KeyUser, Dato, Fornavn, Etternavn FROM "
+                                             "LOGGData WHERE KeyNummer = ? ORDER BY Dato COLLATE "
+                                             "LISTORDER"
+                                          << "LOGGData_KeyNummer";
 }
 
 void TestIndexes::lookUpUsesIndex()
