@@ -29,6 +29,10 @@ CREATE INDEX IF NOT EXISTS TBLbrukere_unit_user ON TBLbrukere (trim(KeyNummer), 
 -- found stored by its modem stamp and taken once.
 CREATE INDEX IF NOT EXISTS SMS_Received_Dato ON SMS_Received (Dato);
 
+-- What one unit has answered (whether it confirmed a removal): its own messages, not the
+-- whole site's.
+CREATE INDEX IF NOT EXISTS SMS_Received_unit ON SMS_Received (trim(FraNummer));
+
 -- A fetched log entry already stored is skipped.
 CREATE INDEX IF NOT EXISTS LOGGData_Dato ON LOGGData (Dato);
 

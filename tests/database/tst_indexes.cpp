@@ -210,6 +210,9 @@ void TestIndexes::lookUpUsesIndex_data()
     QTest::newRow("fetched log entry") << "SELECT 1 FROM LOGGData WHERE Dato = ?1 AND "
                                           "trim(KeyNummer) = ?2 AND KeyUser = ?3 LIMIT 1"
                                        << "LOGGData_Dato";
+    QTest::newRow("removal answers of a unit") << "SELECT SMS_Text FROM SMS_Received WHERE "
+                                                  "trim(FraNummer) = ?1 AND instr(SMS_Text, ?2) > 0"
+                                               << "SMS_Received_unit";
     QTest::newRow("log window of a unit") << "SELECT KeyNummer, KeyUser, Dato, Fornavn, Etternavn "
                                              "FROM LOGGData WHERE KeyNummer = ?"
                                           << "LOGGData_KeyNummer";
