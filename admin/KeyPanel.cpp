@@ -1,6 +1,8 @@
 #include "admin/KeyPanel.h"
 
+#include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Dialogs.h"
@@ -82,26 +84,39 @@ void KeyPanel::UpDown1_UpClick()
     stepKey(false);
 }
 
+// The received messages are stepped through by their IDs, one read at a time: a site's
+// history runs to a million messages, and the view of them is opened anew at every reload (a
+// received message makes one), so a step must not read it whole. The message shown is the
+// view's current one, or the newest while the view is unread (the boxes show the newest then).
 void KeyPanel::stepSms(bool back, bool wrap, const QString &stepWord)
 {
     guarded(stepWord, [&] {
-        Recordset &sms = opened(m_views.adoSMSReceivedRS);
-        const bool hasRows = sms.RecordCount() > 0;
-        if (back) {
-            if (!sms.BOF())
-                sms.MovePrevious();
-            if (sms.BOF() && hasRows) {
-                dialogs().beep();
-                wrap ? sms.MoveLast() : sms.MoveFirst();
-            }
-        } else {
-            if (!sms.EOF())
-                sms.MoveNext();
-            if (sms.EOF() && hasRows) {
-                dialogs().beep();
-                wrap ? sms.MoveFirst() : sms.MoveLast();
-            }
+        Recordset &shown = opened(m_views.adoSMSReceivedRS);
+        const std::shared_ptr<Connection> db = m_state.SharedConnection;
+        if (!db)
+            throw Error(closedConnectionText());
+        QVariant at;
+        if (!shown.deferred() && !shown.BOF() && !shown.EOF())
+            at = shown.value(QStringLiteral("ID"));
+        else
+            at = db->scalar(QStringLiteral("SELECT max(ID) FROM SMS_Received"));
+        if (at.isNull())
+            return; // no message at all: nothing to step to, and no sound
+        std::shared_ptr<Recordset> next = Recordset::open(
+            db,
+            receivedSmsQuery() + (back ? QLatin1String(" WHERE ID < ?1 ORDER BY ID DESC LIMIT 1")
+                                       : QLatin1String(" WHERE ID > ?1 ORDER BY ID LIMIT 1")),
+            {at});
+        if (next->EOF()) {
+            // Past an end: a sound, then round to the other end (the arrows) or back to it.
+            dialogs().beep();
+            next = Recordset::open(
+                db, receivedSmsQuery() + (back == wrap ? QLatin1String(" ORDER BY ID DESC LIMIT 1")
+                                                       : QLatin1String(" ORDER BY ID LIMIT 1")));
         }
+        m_views.adoSMSReceivedRS = next;
+        if (m_hooks.showReceivedSms)
+            m_hooks.showReceivedSms();
     });
 }
 

@@ -20,6 +20,8 @@ struct KeyPanelHooks {
     std::function<void()> OpenMainRecordsets;
     std::function<void()> ShowKeyUsers;
     std::function<void()> TabStrip1_Click;
+    // Shows the current row of the received-SMS view in its boxes.
+    std::function<void()> showReceivedSms;
 };
 
 // The text the received-SMS display shows for the five boxes (ID, sender, date, text, name).

@@ -98,6 +98,11 @@ std::shared_ptr<Recordset> openOn(const AppState &state, const char *sql,
 
 } // namespace
 
+QString receivedSmsQuery()
+{
+    return QString::fromLatin1(kReceived);
+}
+
 QString modemPanelText(bool modemReady, int lastComPort, const QString &manufacturer,
                        const QString &name, const QString &owner, const QString &host)
 {

@@ -35,6 +35,10 @@ struct MainRecordsetsControls {
     QLineEdit *txtHostName = nullptr;
 };
 
+// The received-SMS view's query: its columns, every message; the key panel steps through it a
+// row at a time.
+QString receivedSmsQuery();
+
 // The modem text of the first status-bar panel.
 QString modemPanelText(bool modemReady, int lastComPort, const QString &manufacturer,
                        const QString &name, const QString &owner, const QString &host);

@@ -135,6 +135,13 @@ int main()
     rawScan(connection->handle()); // warm the page cache for both contenders
     const double scan = measure(nullptr, [&] { rawScan(connection->handle()); });
     std::shared_ptr<Recordset> rs;
+    // The first read of a process meets memory the process has not touched yet, as a window's
+    // first read in a program just started does.
+    QElapsedTimer firstTimer;
+    firstTimer.start();
+    rs = Recordset::open(connection, QString::fromUtf8(Select));
+    const double first = double(firstTimer.nsecsElapsed()) / 1e6;
+    rs.reset();
     const double load = measure(
         [&] { rs.reset(); }, [&] { rs = Recordset::open(connection, QString::fromUtf8(Select)); });
     const QString target = numberOf(Rows - 10).toLower();
@@ -151,6 +158,7 @@ int main()
 
     report("open keyed connection", open, "ms");
     report("raw scan, every column as text", scan, "ms");
+    report("Recordset::open, first in the process", first, "ms", 1.5 * scan);
     report("Recordset::open, all rows", load, "ms", 1.5 * scan);
     std::printf("%-34s %10.2f x raw scan\n", "  ratio", load / scan);
     report(found ? "find near the end (found)" : "find near the end (NOT FOUND)", find, "ms", 20);

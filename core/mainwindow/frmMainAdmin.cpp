@@ -74,6 +74,7 @@ void frmMain::wireAdmin()
     k.OpenMainRecordsets = [this] { OpenMainRecordsets(); };
     k.ShowKeyUsers = [this] { ShowKeyUsers(); };
     k.TabStrip1_Click = [panel] { panel->TabStrip1_Click(); };
+    k.showReceivedSms = [this] { m_recordsets->showReceivedSms(); };
     m_keyPanel = std::make_unique<KeyPanel>(m_state, *m_views, k, SMSRectxt, PhoneDisplay);
     KeyPanel *keys = m_keyPanel.get();
 

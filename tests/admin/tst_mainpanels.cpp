@@ -4,6 +4,7 @@
 #include "admin/MainViews.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
 #include "platform/settings/Settings.h"
 #include "programstate/AppState.h"
 #include "tests/support/GridRows.h"
@@ -178,6 +179,35 @@ private slots:
         QTest::mouseClick(f->find<QToolButton>("ArrowLeft"), Qt::LeftButton);
         QCOMPARE(display->toPlainText(), newest);
         QCOMPARE(dialogs.beeps(), 4);
+    }
+
+    // A long history is stepped through a message at a time, each read alone; a message that
+    // came since the view was opened is there to step to.
+    void longHistoryIsSteppedAMessageAtATime()
+    {
+        ScriptedDialogs dialogs;
+        auto f = open();
+        f->db.connection()->exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO SMS_Received (FraNummer, FraNummerKort, Etternavn, Dato, SMS_Text) "
+            "SELECT '+4722222222', '22222222', 'Garasje', '26/12/02,12:00:00', 'melding ' || i "
+            "FROM n");
+        f->w->OpenMainRecordsets();
+        QCOMPARE(f->box("SMSRectxt", 3)->text(), QString("melding 3000"));
+        QTest::mouseClick(f->find<QToolButton>("ArrowLeft"), Qt::LeftButton);
+        QTest::mouseClick(f->find<QToolButton>("ArrowLeft"), Qt::LeftButton);
+        QCOMPARE(f->box("SMSRectxt", 3)->text(), QString("melding 2998"));
+        QCOMPARE(f->w->views().adoSMSReceivedRS->RecordCount(), 1);
+        f->db.connection()->exec(
+            "INSERT INTO SMS_Received (FraNummer, FraNummerKort, Etternavn, Dato, SMS_Text) "
+            "VALUES ('+4711111111', '11111111', 'Hovedport', '26/12/03,09:00:00', 'ny')");
+        for (int step = 0; step < 3; ++step)
+            QTest::mouseClick(f->arrow("UpDown2", true), Qt::LeftButton);
+        QCOMPARE(f->box("SMSRectxt", 3)->text(), QString("ny"));
+        QVERIFY(dialogs.beeps() == 0);
+        QTest::mouseClick(f->find<QToolButton>("ArrowRight"), Qt::LeftButton);
+        QCOMPARE(f->box("SMSRectxt", 3)->text(), QString("eldste"));
+        QCOMPARE(dialogs.beeps(), 1);
     }
 
     void newUserButtonQueuesAPeriod()
