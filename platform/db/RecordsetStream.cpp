@@ -91,7 +91,8 @@ bool SlicedRead::readSlice(sqlite3 *db, RecordsetStore &into, qint64 budgetNs)
     values << last << rows;
     st.bind(values);
     int read = 0;
-    while (st.step()) {
+    bool stopped = false; // at the budget, before the statement's last row
+    while (!stopped && st.step()) {
         // A key that did not go up would read the same rows again, without end.
         const qint64 key = sqlite3_column_int64(raw, keyColumn + first);
         if (sqlite3_column_type(raw, keyColumn + first) != SQLITE_INTEGER || key <= last)
@@ -101,9 +102,11 @@ bool SlicedRead::readSlice(sqlite3 *db, RecordsetStore &into, qint64 budgetNs)
             into.setFromColumn(cells[c], raw, c + first);
         last = key;
         ++read;
+        // Rows far apart in the file cost more than the last slice's: the budget holds anyway.
+        stopped = budgetNs > 0 && (read & 15) == 0 && clock.nsecsElapsed() >= budgetNs;
     }
     st.finalize();
-    const bool done = read < rows;
+    const bool done = !stopped && read < rows;
     if (budgetNs > 0 && read > 0) {
         const qint64 spent = std::max<qint64>(clock.nsecsElapsed(), 1);
         rows = int(std::clamp<qint64>(qint64(read) * budgetNs / spent, 64, 65536));
@@ -234,7 +237,10 @@ void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn, i
     }
     if (sliced->keyColumn < 0)
         dbdetail::fail(unknownFieldText(keyColumn));
-    const bool done = sliced->readSlice(db, *shape.store, sliceBudgetNs);
+    // The first slice holds its rows whatever they take, as a read at once would (a caller may
+    // count on a short list being whole at once); the later ones keep to the budget.
+    const bool done = sliced->readSlice(db, *shape.store, 0);
+    sliced->rows = firstSliceRows;
     adopt(std::move(shape.store), shape.table);
     m_sliced = std::move(sliced);
     if (done) {
