@@ -57,8 +57,8 @@ QString dbdetail::withHiddenKey(const QString &sql, const QString &table)
            QStringLiteral(".rowid AS \"__rowid__\", ") + sql.mid(after);
 }
 
-std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Connection> connection,
-                                           const QString &sql, const QVariantList &params)
+std::shared_ptr<Recordset> Recordset::created(std::shared_ptr<Connection> connection,
+                                              const QString &sql, const QVariantList &params)
 {
     if (!connection)
         fail(closedConnectionText());
@@ -66,6 +66,13 @@ std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Connection> connectio
     rs->m_connection = std::move(connection);
     rs->m_sql = sql;
     rs->m_params = params;
+    return rs;
+}
+
+std::shared_ptr<Recordset> Recordset::open(std::shared_ptr<Connection> connection,
+                                           const QString &sql, const QVariantList &params)
+{
+    std::shared_ptr<Recordset> rs = created(std::move(connection), sql, params);
     rs->load();
     rs->moveTo(rs->m_order.empty() ? At::Eof : At::Row, 0);
     return rs;
@@ -87,10 +94,7 @@ std::shared_ptr<Recordset> Recordset::openDeferred(std::shared_ptr<Connection> c
         fail(closedConnectionText());
     dbdetail::Statement check(connection->checkedHandle(), sql);
     check.finalize();
-    std::shared_ptr<Recordset> rs(new Recordset);
-    rs->m_connection = std::move(connection);
-    rs->m_sql = sql;
-    rs->m_params = params;
+    std::shared_ptr<Recordset> rs = created(std::move(connection), sql, params);
     rs->m_store = std::make_shared<RecordsetStore>();
     rs->m_deferred = true;
     rs->m_start = start;

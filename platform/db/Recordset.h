@@ -195,6 +195,9 @@ private:
     enum class At { Row, Bof, Eof, Deleted };
 
     Recordset() = default;
+    // A set of the query on the connection, nothing read yet; a missing connection is refused.
+    static std::shared_ptr<Recordset> created(std::shared_ptr<Connection> connection,
+                                              const QString &sql, const QVariantList &params);
     void load();
     void adopt(std::shared_ptr<RecordsetStore> store, const QString &table);
     std::optional<SnapshotStamp> snapshotState() const;

@@ -162,12 +162,7 @@ std::shared_ptr<Recordset> Recordset::openStreamed(std::shared_ptr<Connection> c
                                                    const QString &sql, const QVariantList &params,
                                                    const QString &sortInQuery)
 {
-    if (!connection)
-        dbdetail::fail(closedConnectionText());
-    std::shared_ptr<Recordset> rs(new Recordset);
-    rs->m_connection = std::move(connection);
-    rs->m_sql = sql;
-    rs->m_params = params;
+    std::shared_ptr<Recordset> rs = created(std::move(connection), sql, params);
     rs->m_sort = sortInQuery;
     rs->startStream();
     rs->moveTo(rs->m_order.empty() ? At::Eof : At::Row, 0);
@@ -203,12 +198,7 @@ std::shared_ptr<Recordset> Recordset::openSliced(std::shared_ptr<Connection> con
                                                  const QVariantList &params,
                                                  const QString &keyColumn, int firstRows)
 {
-    if (!connection)
-        dbdetail::fail(closedConnectionText());
-    std::shared_ptr<Recordset> rs(new Recordset);
-    rs->m_connection = std::move(connection);
-    rs->m_sql = sql;
-    rs->m_params = params;
+    std::shared_ptr<Recordset> rs = created(std::move(connection), sql, params);
     rs->startSliced(sliceSql, keyColumn, firstRows);
     rs->moveTo(rs->m_order.empty() ? At::Eof : At::Row, 0);
     return rs;

@@ -46,6 +46,25 @@ private:
              {user, key, konto, status});
     }
 
+    // The user grid of one unit as the main window keeps it, on the "Alle" tab.
+    struct GridRig {
+        explicit GridRig(AppState &state, MainViews &views)
+        {
+            controls.keyNumber = &key;
+            controls.TabStrip1 = &tabStrip;
+            controls.DataGrid1 = &grid;
+            keyUsers = std::make_unique<KeyUsers>(state, views, texts, sortKey, controls);
+            keyUsers->rebuild();
+        }
+        MainTexts texts;
+        QString sortKey = "Bruker";
+        QLineEdit key{"+4790000030"};
+        QTabBar tabStrip;
+        QTableView grid;
+        KeyUsersControls controls;
+        std::unique_ptr<KeyUsers> keyUsers;
+    };
+
 private slots:
     void initTestCase()
     {
@@ -386,17 +405,10 @@ private slots:
             "INSERT INTO TBLbrukere (KeyBruker, KeyNummer, Konto, Status) VALUES ('+4741000002', "
             "'+4790000030', 'Gjest', 'NY'), ('+4741000001', '+4790000030', 'Gjest', 'Aktiv')");
         MainViews views;
-        MainTexts texts;
-        QString sortKey = "Bruker";
-        QLineEdit key("+4790000030");
-        QTabBar tabStrip;
-        QTableView grid;
-        KeyUsersControls controls;
-        controls.keyNumber = &key;
-        controls.TabStrip1 = &tabStrip;
-        controls.DataGrid1 = &grid;
-        KeyUsers keyUsers(state, views, texts, sortKey, controls);
-        keyUsers.rebuild();
+        GridRig rig(state, views);
+        KeyUsers &keyUsers = *rig.keyUsers;
+        QTabBar &tabStrip = rig.tabStrip;
+        QTableView &grid = rig.grid;
         const QAbstractItemModel *bound = grid.model();
         const auto list = views.adoListBrukereRS;
         if (!change.isEmpty())
@@ -445,17 +457,10 @@ private slots:
                            "THEN 'Gjest' ELSE 'Hytte' END, 'Aktiv' FROM n")
                 .arg(rights));
         MainViews views;
-        MainTexts texts;
-        QString sortKey = "Bruker";
-        QLineEdit key("+4790000030");
-        QTabBar tabStrip;
-        QTableView grid;
-        KeyUsersControls controls;
-        controls.keyNumber = &key;
-        controls.TabStrip1 = &tabStrip;
-        controls.DataGrid1 = &grid;
-        KeyUsers keyUsers(state, views, texts, sortKey, controls);
-        keyUsers.rebuild();
+        GridRig rig(state, views);
+        KeyUsers &keyUsers = *rig.keyUsers;
+        QTabBar &tabStrip = rig.tabStrip;
+        QTableView &grid = rig.grid;
         const auto shownBefore = views.adoListBrukereRS;
         const QAbstractItemModel *boundBefore = grid.model();
         QCOMPARE(boundBefore->rowCount(), rights);
