@@ -110,13 +110,63 @@ QString permissionCountTerm()
                           "WHERE t.KeyBruker = Katalog.Bruker) AS TEXT)");
 }
 
+namespace
+{
+
+// Where the last recount left the change counts of the tables the counts are made from: while
+// neither has changed since, on any workstation, every count is right still. The table is the
+// program's own; other programs and older builds leave it alone, and their changes to the
+// catalogue or the rights move the counts all the same, since the triggers are the file's.
+const char *const kStampTable = "PermissionCountStamp";
+
+QString countsReadFrom()
+{
+    return QStringLiteral("SELECT Bruker, Tillatelser, ") + permissionCountTerm() +
+           QStringLiteral(" FROM Katalog");
+}
+
+QString stampText(const std::vector<qint64> &counts)
+{
+    QStringList parts;
+    for (qint64 c : counts)
+        parts << QString::number(c);
+    return parts.join(u',');
+}
+
+bool countsStillRight(const std::shared_ptr<Connection> &connection)
+{
+    const std::optional<std::vector<qint64>> now = connection->changeCounts(countsReadFrom());
+    if (!now)
+        return false;
+    try {
+        return connection
+                   ->scalar(QStringLiteral("SELECT Counts FROM %1").arg(QLatin1String(kStampTable)))
+                   .toString() == stampText(*now);
+    } catch (const std::exception &) {
+        return false; // no stamp yet
+    }
+}
+
+} // namespace
+
 int updateUserPermissionCounts(const std::shared_ptr<Connection> &connection)
 {
+    if (countsStillRight(connection))
+        return 0;
     const QString count = permissionCountTerm();
     Connection::Transaction transaction(connection);
     const int changed =
         connection->exec(QStringLiteral("UPDATE Katalog SET Tillatelser = ") + count +
                          QStringLiteral(" WHERE Tillatelser IS NOT ") + count);
+    // Read inside the transaction, after the recount's own changes to the catalogue.
+    if (const auto counts = connection->changeCounts(countsReadFrom())) {
+        connection->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (rid INTEGER PRIMARY KEY, "
+                                        "Counts TEXT NOT NULL); DELETE FROM %1;")
+                             .arg(QLatin1String(kStampTable)));
+        connection->exec(
+            QStringLiteral("INSERT INTO %1 (Counts) VALUES (?1)").arg(QLatin1String(kStampTable)),
+            {stampText(*counts)});
+    }
     transaction.commit();
     return changed;
 }

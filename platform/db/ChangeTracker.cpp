@@ -87,6 +87,28 @@ void ownRowFunction(sqlite3_context *context, int, sqlite3_value **values)
 
 } // namespace
 
+std::optional<DatabaseState> databaseState(sqlite3 *db)
+{
+    const auto pragma = [db](const char *sql, qint64 &value) {
+        sqlite3_stmt *stmt = nullptr;
+        const bool ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && stmt &&
+                        sqlite3_step(stmt) == SQLITE_ROW;
+        if (ok)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return ok;
+    };
+    DatabaseState s;
+    // data_version moves with every commit by another connection, never with our own writes,
+    // which total_changes counts; DDL moves neither, so the schema cookies are read as well.
+    if (!db || !pragma("PRAGMA data_version", s.dataVersion) ||
+        !pragma("PRAGMA schema_version", s.schemaVersion) ||
+        !pragma("PRAGMA temp.schema_version", s.tempSchemaVersion))
+        return std::nullopt;
+    s.totalChanges = sqlite3_total_changes(db);
+    return s;
+}
+
 void installChangeCounters(sqlite3 *db)
 {
     QStringList tables, missing;

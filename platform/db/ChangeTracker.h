@@ -23,6 +23,10 @@ namespace portiva::dbdetail
 // The table the triggers count in: one row per counted table.
 inline constexpr const char *kChangesTable = "TableChanges";
 
+// Where the database stands (data_version, the schema cookies, this connection's changes), or
+// nothing when it cannot be read.
+std::optional<DatabaseState> databaseState(sqlite3 *db);
+
 // Gives every base table that lacks them its counter row and its three triggers, in one
 // transaction. A file that cannot be written now (read-only, locked) is left as it is: its
 // snapshots are then checked against the whole database, as before.

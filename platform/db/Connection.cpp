@@ -295,6 +295,17 @@ void Connection::addChangeCounters()
     m_tracker->noteOwnRows(m_db);
 }
 
+std::optional<std::vector<qint64>> Connection::changeCounts(const QString &sql)
+{
+    if (!g_changeTracking)
+        return std::nullopt;
+    sqlite3 *db = checkedHandle();
+    const std::optional<DatabaseState> state = dbdetail::databaseState(db);
+    if (!state)
+        return std::nullopt;
+    return m_tracker->changesRead(db, sql, *state);
+}
+
 sqlite3 *Connection::checkedHandle() const
 {
     if (!m_db)

@@ -74,6 +74,11 @@ public:
     // is left as it is. From then on this connection also notes which rows its own writes
     // change, so that a set can read those again alone (Recordset::readChangedRows).
     void addChangeCounters();
+    // The change counts the file's triggers keep for the tables the query reads, in a fixed
+    // order, or nothing when one of them keeps none (a table made since, a file that could not
+    // be given its counters, the layer's tracking off). Counts equal to earlier ones mean none
+    // of those tables has changed since, on any workstation.
+    std::optional<std::vector<qint64>> changeCounts(const QString &sql);
 
     // Off, the layer reads as it did before tables counted their changes: no counters are
     // added, every snapshot is checked against the whole database, and a deferred open reads

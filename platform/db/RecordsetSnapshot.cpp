@@ -25,17 +25,6 @@ namespace portiva
 namespace
 {
 
-bool readPragma(sqlite3 *db, const char *sql, qint64 *value)
-{
-    sqlite3_stmt *stmt = nullptr;
-    bool ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && stmt &&
-              sqlite3_step(stmt) == SQLITE_ROW;
-    if (ok)
-        *value = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    return ok;
-}
-
 // Queries whose answer may differ on an unchanged database.
 bool varies(const QString &sql)
 {
@@ -207,14 +196,10 @@ std::optional<SnapshotStamp> Recordset::snapshotState() const
     sqlite3 *db = m_connection->handle();
     if (!db || !sqlite3_get_autocommit(db) || varies(m_sql))
         return std::nullopt;
-    DatabaseState s;
-    // data_version moves with every commit by another connection, never with our own writes,
-    // which total_changes counts; DDL moves neither, so the schema cookies are read as well.
-    if (!readPragma(db, "PRAGMA data_version", &s.dataVersion) ||
-        !readPragma(db, "PRAGMA schema_version", &s.schemaVersion) ||
-        !readPragma(db, "PRAGMA temp.schema_version", &s.tempSchemaVersion))
+    const std::optional<DatabaseState> state = dbdetail::databaseState(db);
+    if (!state)
         return std::nullopt;
-    s.totalChanges = sqlite3_total_changes(db);
+    const DatabaseState &s = *state;
     SnapshotStamp stamp{s, std::nullopt};
     if (Connection::changeTracking()) {
         stamp.tableChanges = m_connection->m_tracker->changesRead(db, m_sql, s);

@@ -11,6 +11,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -305,6 +306,59 @@ private slots:
         auto again = open<frmPrintKatalog>(f.state);
         QCOMPARE(gridRows(again->DataGrid1), gridRows(w->DataGrid1));
         QVERIFY(widthIs(again->DataGrid1, 1, 2900));
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
+    // The counts are made right once; while neither the catalogue nor the rights change, on
+    // any workstation, the next opening leaves them alone without taking the write lock. A
+    // change made elsewhere, to the rights or to a count, is counted again at the next opening.
+    void catalogueRecountFollowsChangesElsewhere_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("counted"); // +4712345678's count after the next opening
+        QTest::newRow("nothing") << ""
+                                 << "1";
+        QTest::newRow("a right added")
+            << "INSERT INTO TBLbrukere (KeyBruker, KeyNummer, Status) VALUES ('+4712345678', "
+               "'+4791000009', 'Aktiv ')"
+            << "2";
+        QTest::newRow("a count written wrong")
+            << "UPDATE Katalog SET Tillatelser = '7' WHERE Bruker = '+4712345678'"
+            << "1";
+        QTest::newRow("a right removed") << "DELETE FROM TBLbrukere WHERE KeyBruker = '+4712345678'"
+                                         << "0";
+    }
+    void catalogueRecountFollowsChangesElsewhere()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, counted);
+        ReportFixture f;
+        f.state.SharedConnection->addChangeCounters(); // as the program opens a file
+        f.addPerson("+4712345678", "Aas", "Per", "0");
+        f.addRight("+4712345678", "+4791000001", "x", "Aktiv ");
+        ScriptedDialogs dialogs;
+        open<frmPrintKatalog>(f.state);
+        QCOMPARE(f.scalar("SELECT Tillatelser FROM Katalog WHERE Bruker = '+4712345678'"),
+                 QVariant("1"));
+
+        auto other = f.db.openConnection();
+        std::unique_ptr<frmPrintKatalog> again;
+        if (change.isEmpty()) {
+            // Another workstation holds the write lock: the opening does not wait for it.
+            other->exec("BEGIN IMMEDIATE");
+            QElapsedTimer waited;
+            waited.start();
+            again = open<frmPrintKatalog>(f.state);
+            const qint64 ms = waited.elapsed();
+            other->exec("ROLLBACK");
+            QVERIFY2(ms < Connection::busyTimeoutMs / 2, qPrintable(QString::number(ms)));
+        } else {
+            other->exec(change);
+            again = open<frmPrintKatalog>(f.state);
+        }
+        QCOMPARE(f.scalar("SELECT Tillatelser FROM Katalog WHERE Bruker = '+4712345678'"),
+                 QVariant(counted));
+        QVERIFY(gridRows(again->DataGrid1).contains("+4712345678|Aas|Per|" + counted));
         QVERIFY(dialogs.calls().isEmpty());
     }
 
