@@ -228,7 +228,7 @@ private:
     void takeNewSlots();
     void announceRows();
     void tellFailure();
-    void scheduleSlice();
+    void scheduleSlice(int afterMs = 0);
     bool wholeKnown() const { return !streaming(); }
     // The rows read so far suffice (the current row, the grid); checkOpen needs them all.
     void checkRows() const;

@@ -30,6 +30,8 @@ namespace
 constexpr int firstSliceRows = 256;
 // Each later slice steps this long, so a key or a paint waits no longer than that.
 constexpr qint64 sliceBudgetNs = 12'000'000;
+// How long after a streamed window's opening its first screen is painted: one frame.
+constexpr int firstScreenMs = 16;
 // The grid hears of new rows this often: each time it lays out and paints its scroll bar and
 // row headings again, which at every slice would add a third to the time of the whole read.
 constexpr qint64 tellEveryMs = 100;
@@ -190,7 +192,9 @@ void Recordset::startStream()
     m_announced = int(m_order.size());
     m_toldAt.start();
     dbdetail::OpenReads::add(this);
-    scheduleSlice();
+    // The window shows the rows read so far before the rest are read: its first paint comes
+    // within a frame of its showing, so the next slice waits that long.
+    scheduleSlice(firstScreenMs);
 }
 
 std::shared_ptr<Recordset> Recordset::openSliced(std::shared_ptr<Connection> connection,
@@ -254,9 +258,9 @@ bool Recordset::readNextSlice(qint64 budgetNs)
 
 // While the statement is open, one slice is always waiting in the event loop; a read ended
 // elsewhere without signals is told of by that slice.
-void Recordset::scheduleSlice()
+void Recordset::scheduleSlice(int afterMs)
 {
-    QTimer::singleShot(0, this, &Recordset::readSlice);
+    QTimer::singleShot(afterMs, this, &Recordset::readSlice);
 }
 
 void Recordset::readSlice()
