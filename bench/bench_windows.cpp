@@ -371,7 +371,9 @@ int runAll(const QString &site, const QString &label, int runs, const QString &o
             continue;
         std::vector<double> open, raw, sort, rawSort, peak, all, held, bare;
         for (int r = 0; r < runs; ++r) {
-            bare.push_back(runChild(QStringLiteral("window"), empty, item, sql).open);
+            // A preview of an empty log does not open: the report refuses to print nothing.
+            if (!item.preview)
+                bare.push_back(runChild(QStringLiteral("window"), empty, item, sql).open);
             const Figures w = runChild(QStringLiteral("window"), path, item, sql);
             const Figures s = runChild(QStringLiteral("raw"), path, item, sql);
             open.push_back(w.open);
@@ -383,8 +385,8 @@ int runAll(const QString &site, const QString &label, int runs, const QString &o
             rawSort.push_back(s.sort);
         }
         line(item.preview ? "preview" : "window", item.name, label, median(open), median(raw));
-        std::printf("%s %s on an empty site: %.0f ms\n", item.preview ? "preview" : "window",
-                    item.name, median(bare));
+        if (!bare.empty())
+            std::printf("window %s on an empty site: %.0f ms\n", item.name, median(bare));
         if (item.streamed) {
             line("all rows", item.name, label, median(all), median(raw));
             std::printf("held read %s at %s: %.0f ms, raw %.0f ms\n", item.name, qPrintable(label),
