@@ -45,6 +45,17 @@ bool errorLine(const QString &line)
     return line.contains(QLatin1String("ERROR"), Qt::CaseInsensitive);
 }
 
+// Longer than any line a modem sends: a stream without line ends still gives way to the limit.
+constexpr qsizetype kLongestLine = 1024;
+
+// The time limit of a serial read ends it between lines, or where the bytes stop coming. A
+// line whose rest has come already is read whole: cut at the limit, "+CMGS: 7" would come as
+// two lines that neither answers the text, and the text would go again.
+bool readEnds(bool timeUp, qsizetype lineSoFar, SerialChannel &port)
+{
+    return timeUp && (lineSoFar == 0 || lineSoFar >= kLongestLine || port.bytesAvailable() <= 0);
+}
+
 } // namespace
 
 LineReader::LineReader(ModemLink &link, ModemClock &clock, TerminalLog &log,
@@ -109,7 +120,7 @@ QString LineReader::readSerial(Mode mode, bool &complete)
         }
         if (lastCr && (line.size() >= 2 || mode == Mode::Body))
             break;
-        if (m_clock.now() - start > m_timing.lineLimitSerial)
+        if (readEnds(m_clock.now() - start > m_timing.lineLimitSerial, line.size(), port))
             return QString::fromLatin1(line);
     }
     // The LF of the CR LF pair; any other byte begins the next line and stays.
@@ -201,7 +212,8 @@ PromptResult LineReader::promptSerial(QString &skipped)
                 return r;
             m_clock.pause(m_timing.promptSleepSerial);
         }
-        if (m_clock.now() - start > m_timing.lineLimitSerial)
+        if (readEnds(m_clock.now() - start > m_timing.lineLimitSerial, skipped.size() - lineStart,
+                     port))
             return r;
     }
 }

@@ -259,7 +259,11 @@ bool SmsSender::attempt(const QByteArray &encoded, const QString &number)
         return true; // the text stays here
     if (!p.lateAnswer.isEmpty()) {
         if (answerUnanswered(p.lateAnswer)) {
-            m_ctx.link.SendData(QByteArray(1, '\x1b')); // closes the entry this attempt opened
+            // The answer came before this command's prompt: the entry this attempt opened
+            // prompts still, once the modem takes the command, and the ESC closes it then.
+            if (!p.prompt)
+                ++m_stalePrompts;
+            m_ctx.link.SendData(QByteArray(1, '\x1b'));
             m_ctx.reader.WaitForOK();
             drainClosedEntries();
             return true;

@@ -373,11 +373,12 @@ void TestSimSend::lateReferenceInThePause()
 {
     auto db = m_fx->db.connection();
     ModemTiming t = ModemTiming().scaled(0.05);
-    t.retryPause = 1500;
+    t.retryPause = 3000;
     Workstation w(db, QStringLiteral("PC-A"), t);
     connect(w);
-    // After the 1000 ms window and the trailing OK wait, inside the pause.
-    m_fx->sim.setCmgsDelay(25000);
+    // After the 1000 ms window and the trailing OK wait, halfway through the pause: a busy
+    // machine's lag of a few hundred ms moves it neither into the wait nor past the pause.
+    m_fx->sim.setCmgsDelay(50000);
     const qint64 id = addRow(*db, "+4711111111", "Hei", 40000);
     w.session.queue().Send_Next_SMS();
     QCOMPARE(m_fx->sim.commandLog().filter(QStringLiteral("AT+CMGS=")).size(), 1);
@@ -393,14 +394,15 @@ void TestSimSend::referenceDelays_data()
     QTest::addColumn<int>("commands");
     QTest::addColumn<int>("texts");
     // With the timing below a text's reference window ends at about 1050 ms, the wait for the
-    // rest of its answer at 1250, the retry pause at 1850 and the next prompt wait at 2450,
-    // when the next text would go. Delays in simulator milliseconds (x 0.05).
+    // rest of its answer at 1250, the retry pause at 2750 and the next prompt wait at 4250,
+    // when the next text would go. Delays in simulator milliseconds (x 0.05), each well inside
+    // its span so that a busy machine's lag does not move it into the next.
     for (const bool network : {true, false}) {
         const char *link = network ? "tcp" : "pty";
         QTest::addRow("%s under the window", link) << network << 6000 << 1 << 1;
         QTest::addRow("%s just over the window", link) << network << 22400 << 1 << 1;
-        QTest::addRow("%s during the pause", link) << network << 31000 << 1 << 1;
-        QTest::addRow("%s after the pause", link) << network << 43000 << 2 << 1;
+        QTest::addRow("%s during the pause", link) << network << 40000 << 1 << 1;
+        QTest::addRow("%s after the pause", link) << network << 70000 << 2 << 1;
         QTest::addRow("%s never", link) << network << -1 << 5 << 5;
     }
 }
@@ -416,8 +418,8 @@ void TestSimSend::referenceDelays()
     auto db = m_fx->db.connection();
     ModemTiming t = ModemTiming().scaled(0.05);
     t.lineLimitSerial = t.lineLimitNetwork;
-    t.retryPause = 600;
-    t.promptWindow = 600;
+    t.retryPause = 1500;
+    t.promptWindow = 1500;
     Workstation w(db, QStringLiteral("PC-A"), t);
     QTemporaryDir dir;
     connectBy(w, network, dir);
@@ -508,8 +510,12 @@ void TestSimSend::lateReferencesInProgramTime()
     // Commands the modem kept while busy are in its log once it has answered.
     const auto commands =
         m_fx->sim.commandLog().filter(QStringLiteral("AT+CMGS=+4711111111")).size();
-    qInfo("reference after %d s: the first row submitted %d time(s), AT+CMGS written %d times",
-          delay / 1000, int(firstTexts), int(commands));
+    QStringList submitted;
+    for (const auto &sub : subs)
+        submitted << sub.da + QLatin1Char(' ') + sub.text;
+    qInfo("reference after %d s: the first row submitted %d time(s), AT+CMGS written %d times; "
+          "submitted: %s",
+          delay / 1000, int(firstTexts), int(commands), qPrintable(submitted.join(u'|')));
     QCOMPARE(subs.size(), 2);
     QCOMPARE(subs[0].text, QStringLiteral("Første"));
     QCOMPARE(subs[1].text, QStringLiteral("Andre"));
