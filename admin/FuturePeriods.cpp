@@ -80,19 +80,24 @@ struct Row {
     }
 };
 
+// The set's current row.
+Row rowHere(Recordset &rs)
+{
+    Row row;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        row.values.insert(rs.fieldName(i), rs.value(i));
+    row.start = vb::parseValidityDate(row.text("Gyldig fra"));
+    row.end = vb::parseValidityDate(row.text("Gyldig til"));
+    return row;
+}
+
 std::vector<Row> readRows(Recordset &rs)
 {
     std::vector<Row> rows;
     if (rs.RecordCount() == 0)
         return rows;
-    for (rs.MoveFirst(); !rs.EOF(); rs.MoveNext()) {
-        Row row;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            row.values.insert(rs.fieldName(i), rs.value(i));
-        row.start = vb::parseValidityDate(row.text("Gyldig fra"));
-        row.end = vb::parseValidityDate(row.text("Gyldig til"));
-        rows.push_back(std::move(row));
-    }
+    for (rs.MoveFirst(); !rs.EOF(); rs.MoveNext())
+        rows.push_back(rowHere(rs));
     return rows;
 }
 
@@ -153,12 +158,7 @@ std::vector<Place> placesOf(Recordset &rows)
 Row rowAt(Recordset &rows, int row)
 {
     rows.setAbsolutePosition(row + 1);
-    Row r;
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        r.values.insert(rows.fieldName(i), rows.value(i));
-    r.start = vb::parseValidityDate(r.text("Gyldig fra"));
-    r.end = vb::parseValidityDate(r.text("Gyldig til"));
-    return r;
+    return rowHere(rows);
 }
 
 // A row whose values could not make a right, or a command, waits untouched.
@@ -315,14 +315,9 @@ namespace
 // The waiting periods of a period's person at its unit as they stand now, in walk order.
 std::vector<Row> waitingOfPair(const std::shared_ptr<Connection> &db, const Row &period)
 {
-    const QString user = vb::UCase(vb::Trim(period.text("Bruker")));
-    const QString key = period.text("KeyNummer");
-    std::vector<Row> rows;
-    for (Row &row : readRows(*Recordset::open(db, QString::fromLatin1(kWaitingOfPair),
-                                              {key, vb::Trim(period.text("Bruker"))}))) {
-        if (same(vb::UCase(vb::Trim(row.text("Bruker"))), user) && same(row.text("KeyNummer"), key))
-            rows.push_back(std::move(row));
-    }
+    std::vector<Row> rows =
+        readRows(*Recordset::open(db, QString::fromLatin1(kWaitingOfPair),
+                                  {period.text("KeyNummer"), vb::Trim(period.text("Bruker"))}));
     sortByStart(rows);
     return rows;
 }

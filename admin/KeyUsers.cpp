@@ -183,11 +183,8 @@ void KeyUsers::followChanges()
 void KeyUsers::readListAgain(const QString &key)
 {
     m_reread.reset();
-    QVariantList params{key};
-    if (m_mode != UserListMode::AllUsers)
-        params << m_state.SelectedUserTab;
     auto rs = Recordset::openSliced(connection(), listQuery(QLatin1String(kRightOrder)),
-                                    listQuery(QLatin1String(kRightSlice)), params,
+                                    listQuery(QLatin1String(kRightSlice)), listParams(key),
                                     QLatin1String(kRightKey));
     if (!rs->streaming()) {
         showList(rs);
@@ -223,6 +220,13 @@ QString KeyUsers::listQuery(const QString &ending) const
     if (m_mode != UserListMode::AllUsers)
         sql += QLatin1String(kAccountFilter);
     return sql + ending;
+}
+
+QVariantList KeyUsers::listParams(const QString &key) const
+{
+    if (m_mode == UserListMode::AllUsers)
+        return {key};
+    return {key, m_state.SelectedUserTab};
 }
 
 void KeyUsers::showList(const std::shared_ptr<Recordset> &list)
@@ -286,13 +290,10 @@ void KeyUsers::openList(const QString &key)
         m_views.adoNyeBrukereRS = Recordset::open(connection(), newUsersOfKeyQuery(), {key});
         break;
     case UserListMode::AllUsers:
-        m_views.adoListBrukereRS =
-            Recordset::open(connection(), listQuery(QLatin1String(kRightOrder)), {key});
-        break;
     case UserListMode::Account:
     case UserListMode::Balance:
-        m_views.adoListBrukereRS = Recordset::open(
-            connection(), listQuery(QLatin1String(kRightOrder)), {key, m_state.SelectedUserTab});
+        m_views.adoListBrukereRS =
+            Recordset::open(connection(), listQuery(QLatin1String(kRightOrder)), listParams(key));
         break;
     }
     m_shown = shownList();

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,7 +90,9 @@ private:
     void highlightTab();
     void followChanges();
     void readListAgain(const QString &key);
+    // The user list's query and its parameters, as the mode and the tab ask.
     QString listQuery(const QString &ending) const;
+    QVariantList listParams(const QString &key) const;
     void showList(const std::shared_ptr<Recordset> &list);
     void sortLists();
     std::shared_ptr<Recordset> shownList() const;

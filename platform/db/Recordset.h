@@ -218,7 +218,7 @@ private:
     // operation, or nothing more (a new read or a close replaces the rows anyway).
     void startStream();
     void startSliced(const QString &sliceSql, const QString &keyColumn, int firstRows);
-    bool readNextSlice(qint64 budgetNs);
+    bool readMore(qint64 budgetNs);
     void readSlice();
     void readRest();
     void finishStream() const;

@@ -246,12 +246,18 @@ void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn, i
     scheduleSlice();
 }
 
-// budgetNs 0: every row left, by one statement.
-bool Recordset::readNextSlice(qint64 budgetNs)
+// The next rows of a streamed or sliced read, for up to budgetNs (0: every row left, a sliced
+// read by one statement); true once the last row is read.
+bool Recordset::readMore(qint64 budgetNs)
 {
-    if (budgetNs == 0)
-        m_sliced->rows = std::numeric_limits<int>::max();
-    const bool done = m_sliced->readSlice(m_connection->checkedHandle(), *m_store, budgetNs);
+    bool done = false;
+    if (m_stream) {
+        done = m_stream->readRows(*m_store, std::numeric_limits<int>::max(), budgetNs);
+    } else {
+        if (budgetNs == 0)
+            m_sliced->rows = std::numeric_limits<int>::max();
+        done = m_sliced->readSlice(m_connection->checkedHandle(), *m_store, budgetNs);
+    }
     takeNewSlots();
     return done;
 }
@@ -267,14 +273,7 @@ void Recordset::readSlice()
 {
     if (m_stream || m_sliced) {
         try {
-            bool done = false;
-            if (m_stream) {
-                done = m_stream->readRows(*m_store, std::numeric_limits<int>::max(), sliceBudgetNs);
-                takeNewSlots();
-            } else {
-                done = readNextSlice(sliceBudgetNs);
-            }
-            if (done)
+            if (readMore(sliceBudgetNs))
                 completeStream();
             else
                 scheduleSlice();
@@ -295,12 +294,7 @@ void Recordset::readRest()
     if (!m_stream && !m_sliced)
         return;
     try {
-        if (m_stream) {
-            m_stream->readRows(*m_store, std::numeric_limits<int>::max());
-            takeNewSlots();
-        } else {
-            readNextSlice(0);
-        }
+        readMore(0);
         completeStream();
     } catch (...) {
         takeNewSlots();
