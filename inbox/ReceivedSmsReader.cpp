@@ -7,6 +7,7 @@
 #include "inbox/SmsInterpreter.h"
 #include "modem/ExchangeGuard.h"
 #include "modem/LineReader.h"
+#include "modem/MessageStore.h"
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
@@ -25,15 +26,10 @@ ReceivedSmsReader::ReceivedSmsReader(ModemContext &ctx, Hooks hooks, QObject *pa
 {
 }
 
-void ReceivedSmsReader::Read_SMS_MessageTEXT()
-{
-    readEntry(m_ctx.reader.LastModemLine);
-}
-
-CallState ReceivedSmsReader::freshCall() const
+CallState ReceivedSmsReader::freshCall(int index) const
 {
     CallState call;
-    call.index = m_ctx.state.CurrentSMSIndex;
+    call.index = index;
     call.today = m_hooks.today ? m_hooks.today() : QDate::currentDate();
     call.shortDateText =
         m_hooks.shortDateText ? m_hooks.shortDateText(call.today) : vb::shortDateText(call.today);
@@ -41,31 +37,90 @@ CallState ReceivedSmsReader::freshCall() const
     return call;
 }
 
-void ReceivedSmsReader::readEntry(const QString &header)
+ListingOutcome ReceivedSmsReader::Read_SMS_MessageTEXT()
 {
+    ListingOutcome outcome;
     ModemFlags &flags = m_ctx.flags();
     flags.ReadingMessages = true;
-    // The line poll and the send timer stay off until the very end, whatever fails between:
-    // a poll running inside this call could take the listing's "OK" or start another call.
-    ExchangeGuard guard(m_ctx.exchange, flags.ReadingMessages, [this] {
+    const int interval = m_ctx.TimerSEND_SMS.interval();
+    const bool sendRunning = m_ctx.TimerSEND_SMS.isActive();
+    // The line poll and the send timer stay off until the very end, whatever fails between: a
+    // poll running inside this call could read a message's text as a modem line.
+    ExchangeGuard guard(m_ctx.exchange, flags.ReadingMessages, [&, this] {
         m_ctx.setTimerCom(true);
         m_ctx.flags().ReadingMessages = false;
-        m_ctx.restartSendTimer(m_ctx.timing.sendOperator);
+        // Messages taken in bring the next listing soon; none leave the poll's pace as it was.
+        if (outcome.handled > 0)
+            m_ctx.restartSendTimer(m_ctx.timing.sendOperator);
+        else if (sendRunning)
+            m_ctx.restartSendTimer(interval);
     });
     m_ctx.TimerCom.stop();
     m_ctx.TimerSEND_SMS.stop();
 
-    CallState call = freshCall();
-    m_ctx.state.CurrentSMSSender.clear();
-    QString working = header;
-    if (call.index >= 0)
-        interpret(header, working, call);
-    endStep(working, call);
+    MessageStore store(m_ctx);
+    const MessageStore::Listing listing = store.list(m_ctx.listCommand());
+    outcome.ended = listing.end == MessageStore::Listing::End::Ended;
+    outcome.refused = listing.end == MessageStore::Listing::End::Refused;
+    if (!outcome.ended)
+        return outcome;
+    if (!listing.framed && !listing.named.isEmpty())
+        qCInfo(lcInbox).noquote() << "listing not framed (" + listing.why +
+                                         "): each entry is read alone";
+    takeIn(store, listing.entries, listing.named, outcome);
+    if (outcome.handled > 0)
+        endStep();
+    return outcome;
 }
 
-void ReceivedSmsReader::interpret(const QString &header, QString &working, CallState &call)
+void ReceivedSmsReader::takeIn(MessageStore &store, const QList<FramedEntry> &framed,
+                               const QList<int> &named, ListingOutcome &outcome)
 {
-    const ListingEntry entry = ListingEntry::parse(header);
+    for (const FramedEntry &entry : framed) {
+        if (m_ctx.link.linkLost())
+            return;
+        handleEntry(entry);
+        ++outcome.handled;
+    }
+    for (int index : named) {
+        if (m_ctx.link.linkLost())
+            return;
+        bool gone = false;
+        if (const std::optional<FramedEntry> entry = store.readAlone(index, gone)) {
+            handleEntry(*entry);
+            ++outcome.handled;
+        }
+    }
+}
+
+void ReceivedSmsReader::handleEntry(const FramedEntry &entry)
+{
+    CallState call = freshCall(entry.index);
+    m_ctx.state.CurrentSMSIndex = entry.index;
+    m_ctx.state.CurrentSMSSender.clear();
+    m_ctx.host.setStatusPanel(2, QStringLiteral("Melding ") + QString::number(entry.index) +
+                                     QStringLiteral(" MOTTATT"));
+    QString working = entry.header;
+    interpret(entry, working, call);
+    bool deleted = false;
+    if (call.deletable) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (deleteEntry(call.index, deleted))
+                break;
+        }
+    }
+    if (!call.storedKey.isEmpty()) {
+        if (deleted)
+            m_storedOnModem.remove(call.storedKey);
+        else
+            m_storedOnModem.insert(call.storedKey);
+    }
+    m_lastWorking = working;
+}
+
+void ReceivedSmsReader::interpret(const FramedEntry &framed, QString &working, CallState &call)
+{
+    const ListingEntry entry = ListingEntry::parse(framed.header);
     InboxRepo repo(m_ctx.state.SharedConnection);
     SmsInterpreter blocks(m_ctx.state, repo);
     blocks.notice = [this](const QString &text) {
@@ -76,17 +131,10 @@ void ReceivedSmsReader::interpret(const QString &header, QString &working, CallS
         // Not the status: a modem marks an entry read once it has been listed.
         const QString key =
             QString::number(call.index) + u'\n' + entry.sender + u'\n' + entry.timeStamp + u'\n';
+        const QString body = bodyText(framed.body);
         bool before = false;
-        QString body;
         const bool stored = blocks.intake(
-            entry, working, call,
-            [&]() -> std::optional<QString> {
-                const quint64 cuts = m_ctx.link.cuts();
-                body = m_ctx.reader.ReadModemBodyLine();
-                if (m_ctx.link.cuts() != cuts)
-                    return std::nullopt;
-                return body;
-            },
+            entry, working, call, [&]() -> std::optional<QString> { return body; },
             [&](const QString &read) { return before = m_storedOnModem.contains(key + read); });
         // Known by its body as listed: the answer's blocks have worked on working since.
         if (stored || before)
@@ -99,12 +147,13 @@ void ReceivedSmsReader::interpret(const QString &header, QString &working, CallS
     case ListingEntry::Kind::Other:
         // Stored outgoing messages and unknown forms are not recorded; deleting them keeps
         // the modem's store from filling up.
-        qCDebug(lcInbox).noquote() << "listing entry neither received SMS nor report:" << header;
+        qCDebug(lcInbox).noquote() << "listing entry neither received SMS nor report:"
+                                   << framed.header;
         break;
     }
 }
 
-void ReceivedSmsReader::endStep(const QString &working, const CallState &call)
+void ReceivedSmsReader::endStep()
 {
     m_ctx.host.setStatusPanel(2, QString::fromLatin1(ReadyText));
     containedStep("OpenMainRecordsets", [this] {
@@ -117,21 +166,7 @@ void ReceivedSmsReader::endStep(const QString &working, const CallState &call)
         if (m_hooks.ShowKeyUsers)
             m_hooks.ShowKeyUsers();
     });
-    const bool listingEnded = m_ctx.reader.WaitForOK();
-    bool deleted = false;
-    if (listingEnded && call.deletable && call.index >= 0) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (deleteEntry(call.index, deleted))
-                break;
-        }
-    }
-    if (!call.storedKey.isEmpty()) {
-        if (deleted)
-            m_storedOnModem.remove(call.storedKey);
-        else
-            m_storedOnModem.insert(call.storedKey);
-    }
-    m_ctx.host.setModemResponse(working);
+    m_ctx.host.setModemResponse(m_lastWorking);
 }
 
 bool ReceivedSmsReader::deleteEntry(int index, bool &deleted)

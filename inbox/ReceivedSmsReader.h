@@ -13,10 +13,12 @@ namespace portiva
 
 struct ModemContext;
 struct CallState;
+struct FramedEntry;
+class MessageStore;
 
-// Handles one entry of the modem's listing from its header to its deletion: takes the message
-// in, applies what it reports, reloads the main window, drains the rest of the listing and
-// deletes the entry, but only once what it carried is stored.
+// Takes in what the modem's message store holds: lists it, and handles each entry from its
+// header to its deletion, in the order listed: takes the message in, applies what it reports,
+// and deletes the entry once what it carried is stored. Then reloads the main window once.
 class ReceivedSmsReader : public QObject, public ReceivedSmsHandler
 {
     Q_OBJECT
@@ -32,23 +34,27 @@ public:
 
     explicit ReceivedSmsReader(ModemContext &ctx, Hooks hooks = {}, QObject *parent = nullptr);
 
-    // The dispatcher's call: the header is the line the line poll has just read.
-    void Read_SMS_MessageTEXT() override;
-    // The same for a given header line.
-    void readEntry(const QString &header);
+    // The dispatcher's call: lists the messages and takes in every entry.
+    ListingOutcome Read_SMS_MessageTEXT() override;
+    // One entry as the modem framed it, inside an exchange: stored, applied, deleted.
+    void handleEntry(const FramedEntry &entry);
+    // The end of a listing that took entries in: the ready panel, the main window reloaded.
+    void endStep();
 
     static constexpr const char *ReadyText = "Klar for innkommende SMS";
 
 private:
-    CallState freshCall() const;
-    void interpret(const QString &header, QString &working, CallState &call);
-    void endStep(const QString &working, const CallState &call);
+    CallState freshCall(int index) const;
+    void interpret(const FramedEntry &entry, QString &working, CallState &call);
+    void takeIn(MessageStore &store, const QList<FramedEntry> &framed, const QList<int> &named,
+                ListingOutcome &outcome);
     bool deleteEntry(int index, bool &deleted);
 
     ModemContext &m_ctx;
     Hooks m_hooks;
     // Entries stored whose deletion has not been confirmed (their listing never ended).
     QSet<QString> m_storedOnModem;
+    QString m_lastWorking;
 };
 
 } // namespace portiva

@@ -58,11 +58,9 @@ bool SmsInterpreter::intake(const ListingEntry &entry, QString &working, CallSta
 
     const std::optional<QString> body = readBody();
     working = body.value_or(QString());
-    // The body line was lost before it reached the program (the stream was cut short while it
-    // was awaited, or what came is the next entry's header). The entry is left on the modem
-    // for the next listing.
-    static const QRegularExpression nextHeader(QStringLiteral("^\\+CMGL: *\\d+ *,"));
-    if (!body || nextHeader.match(working).hasMatch()) {
+    // The body was lost before it reached the program: the entry is left on the modem for the
+    // next listing. What a body holds is its text, whatever it looks like.
+    if (!body) {
         qCWarning(lcInbox).noquote()
             << "listing entry without its body, left on the modem:" << call.index;
         call.sender.clear();

@@ -258,6 +258,28 @@ void LineReader::noteSkipped(const QString &skipped)
         m_exchange.noteLine(part);
 }
 
+QByteArray LineReader::takeWaiting()
+{
+    if (m_link.isNetwork()) {
+        QByteArray bytes;
+        bytes.swap(m_link.NetworkReceiveBuffer);
+        return bytes;
+    }
+    SerialChannel &port = m_link.MSComm1();
+    QByteArray bytes;
+    char c = 0;
+    while (port.isOpen() && port.bytesAvailable() > 0 && port.getChar(&c))
+        bytes.append(c);
+    return bytes;
+}
+
+void LineReader::echoAnswer(const QByteArray &answer)
+{
+    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]+"));
+    for (const QString &line : QString::fromLatin1(answer).split(lineEnds, Qt::SkipEmptyParts))
+        m_log.echoReceived(QStringLiteral("<") + line + QStringLiteral("\r"));
+}
+
 QString LineReader::pollLine()
 {
     LastModemLine.clear();

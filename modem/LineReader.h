@@ -32,6 +32,10 @@ public:
     // Lines until "OK"; each line read is shown to seen first, when given.
     bool WaitForOK(const std::function<void(const QString &)> &seen = {});
     PromptResult WaitForPrompt();
+    // Every byte that has come and not yet been read, raw: an answer framed by its own rules.
+    QByteArray takeWaiting();
+    // Shows an answer read raw in the terminal view, line by line as the line reads do.
+    void echoAnswer(const QByteArray &answer);
     // The line poll's read: one line when something waits, else "".
     QString pollLine();
     QString LastModemLine;

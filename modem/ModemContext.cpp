@@ -12,6 +12,11 @@ void ModemContext::restartSendTimer(int ms)
     TimerSEND_SMS.start();
 }
 
+QByteArray ModemContext::listCommand() const
+{
+    return listQuoted ? QByteArray("AT+CMGL=\"ALL\"\r") : QByteArray("AT+CMGL=ALL\r");
+}
+
 void ModemContext::setTimerCom(bool on)
 {
     if (on) {

@@ -4,6 +4,8 @@
 #include "modem/ModemLock.h"
 #include "modem/ModemTiming.h"
 
+#include <QByteArray>
+
 class QTimer;
 
 namespace portiva
@@ -29,10 +31,14 @@ struct ModemContext {
     QTimer &TimerSEND_SMS;
     // Whether the modem was set up to request status reports (it may refuse them).
     bool deliveryReportsOn = false;
+    // A strict modem refused the bare listing command: the quoted form from now on, until the
+    // link changes.
+    bool listQuoted = false;
     // Held with the Modem row: no other program of this computer drives the modem meanwhile.
     ModemLock modemLock;
 
     ModemFlags &flags() { return exchange.flags; }
+    QByteArray listCommand() const;
     // stop, interval, start: the countdown begins anew.
     void restartSendTimer(int ms);
     // Sets the line poll as a procedure's end leaves it.

@@ -4,6 +4,7 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemLog.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
 #include "platform/ui/Dialogs.h"
@@ -23,45 +24,52 @@ ModemDispatcher::ModemDispatcher(ModemContext &ctx, SendQueue &queue, ReceivedSm
 
 QByteArray ModemDispatcher::listCommand() const
 {
-    return m_listQuoted ? QByteArray("AT+CMGL=\"ALL\"\r") : QByteArray("AT+CMGL=ALL\r");
+    return m_ctx.listCommand();
 }
 
 void ModemDispatcher::resetLinkQuirks()
 {
-    m_listQuoted = false;
-    m_listingOutstanding = false;
+    m_ctx.listQuoted = false;
 }
 
-void ModemDispatcher::writeListCommand()
+void ModemDispatcher::readMessages()
 {
-    m_ctx.link.SendData(listCommand());
-    m_listingOutstanding = true;
-}
-
-int ModemDispatcher::listingIndex(const QString &line)
-{
-    const QString tag = QStringLiteral("+CMGL: ");
-    const qsizetype at = line.indexOf(tag, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return -1;
-    qsizetype i = at + tag.size();
-    int n = 0, digits = 0;
-    while (i < line.size() && digits < 6 && line.at(i).unicode() >= '0' &&
-           line.at(i).unicode() <= '9') {
-        n = n * 10 + (line.at(i).unicode() - '0');
-        ++i;
-        ++digits;
+    const ListingOutcome outcome = m_receiver->Read_SMS_MessageTEXT();
+    const ModemFlags &f = m_ctx.flags();
+    if (outcome.refused) {
+        // A strict modem wants the quoted status; bare commands refused otherwise stay bare.
+        m_ctx.listQuoted = true;
+        if (!f.QueueNotEmpty)
+            m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
+    } else if (outcome.ended && outcome.handled == 0 && !f.QueueNotEmpty) {
+        m_queue.applyPollBackOff();
     }
-    return digits ? n : -1;
+}
+
+bool ModemDispatcher::settleLink()
+{
+    ModemLink &link = m_ctx.link;
+    if (!link.unsettled())
+        return true;
+    const QByteArray rest = m_ctx.reader.takeWaiting();
+    if (rest.isEmpty()) {
+        link.setUnsettled(false);
+        qCInfo(lcModem) << "the link is quiet again";
+        return true;
+    }
+    qCWarning(lcModem).noquote() << "dropped" << rest.size()
+                                 << "bytes of an answer that did not end";
+    return false;
 }
 
 void ModemDispatcher::noticeArrived()
 {
     if (m_ctx.flags().QueueNotEmpty) {
         try {
-            writeListCommand();
-        } catch (const std::exception &) {
+            readMessages();
+        } catch (const std::exception &e) {
             // the link-loss step follows
+            qCWarning(lcModem).noquote() << "messages not read on a notice:" << e.what();
         }
     } else {
         m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
@@ -84,29 +92,19 @@ void ModemDispatcher::ModemResponse_Change(const QString &line)
         noticeArrived();
         return;
     }
+    if (has("+CMGL: ")) {
+        // Listings are read whole by the one who asked for them; a header met here is the
+        // rest of one that came too late, and its entries are listed again at the next poll.
+        qCWarning(lcModem).noquote() << "listing line outside a listing, not used:" << line;
+        return;
+    }
     if (has("OK")) {
         f.ReadingMessages = false;
-        m_listingOutstanding = false;
         if (!f.QueueNotEmpty)
             m_queue.applyPollBackOff();
     }
-    if (has("ERROR")) {
-        // A strict modem wants the quoted status; bare commands refused otherwise stay bare.
-        if (m_listingOutstanding && !m_listQuoted)
-            m_listQuoted = true;
-        if (!f.QueueNotEmpty)
-            m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
-    }
-    if (has("+CMGL: ")) {
-        f.ReadingMessages = true;
-        m_listingOutstanding = false;
-        m_ctx.state.CurrentSMSIndex = listingIndex(line);
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Melding ") +
-                                         QString::number(m_ctx.state.CurrentSMSIndex) +
-                                         QStringLiteral(" MOTTATT"));
-        m_ctx.TimerCom.stop();
-        m_receiver->Read_SMS_MessageTEXT();
-    }
+    if (has("ERROR") && !f.QueueNotEmpty)
+        m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
 }
 
 void ModemDispatcher::TimerCom_Timer()
@@ -116,6 +114,8 @@ void ModemDispatcher::TimerCom_Timer()
         m_ctx.exchange.active() || m_readErrorShowing)
         return;
     try {
+        if (!settleLink())
+            return;
         const QString line = m_ctx.reader.pollLine();
         if (!line.isEmpty()) {
             m_ctx.host.setModemResponse(line);
@@ -140,6 +140,9 @@ void ModemDispatcher::TimerSEND_SMS_Timer()
     if (!m_ctx.state.ModemReady || f.QueueWorkerBusy || f.ReadingMessages || f.ManualSMSBusy ||
         f.ModemInitBusy || f.CmgsWaitBusy || m_ctx.exchange.active())
         return;
+    // Nothing is written to the modem while the rest of an unended answer still comes.
+    if (!settleLink())
+        return;
     auto step = [](auto &&fn) {
         try {
             fn();
@@ -154,7 +157,7 @@ void ModemDispatcher::TimerSEND_SMS_Timer()
     step([this] {
         if (m_ctx.state.ModemReady &&
             m_ctx.TimerSEND_SMS.interval() < m_ctx.timing.listingThreshold)
-            writeListCommand();
+            readMessages();
     });
 }
 

@@ -25,19 +25,18 @@ public:
     QByteArray listCommand() const;
     // A new link choice may be another modem: the bare forms are tried again.
     void resetLinkQuirks();
-    bool listingOutstanding() const { return m_listingOutstanding; }
-    // The index digits after "+CMGL: ", or -1 when none.
-    static int listingIndex(const QString &line);
+    // Lists the modem's messages and takes each in, then sets the poll's pace by how it went.
+    void readMessages();
 
 private:
-    void writeListCommand();
     void noticeArrived();
+    // The rest of an answer that did not end is dropped until the link falls quiet. False while
+    // something of it still comes.
+    bool settleLink();
 
     ModemContext &m_ctx;
     SendQueue &m_queue;
     ReceivedSmsHandler *m_receiver;
-    bool m_listingOutstanding = false;
-    bool m_listQuoted = false;
     bool m_readErrorShowing = false;
 };
 

@@ -105,6 +105,11 @@ bool ModemInit::attempt(QString &manufacturer, QString &model, bool &reportsRefu
     pause(t.initPause50);
     send("AT+CSCS=\"GSM\"");
     r.waitForOk();
+    // Each listed message's length, by which its text is told from the modem's own lines; a
+    // modem without it still works, its messages read one by one.
+    pause(t.initPause50);
+    send("AT+CSDH=1");
+    r.waitForOk();
 
     reportsRefused = false;
     bool plain = !m_ctx.state.SMSREPORT;

@@ -43,6 +43,11 @@ public:
     bool linkLost() const { return m_linkLost; }
     void setLinkLost(bool lost) { m_linkLost = lost; }
 
+    // An answer that did not end may still be coming: until the link falls quiet, what comes
+    // is its rest (a message's text among it), which nothing may read as the modem's lines.
+    bool unsettled() const { return m_unsettled; }
+    void setUnsettled(bool on) { m_unsettled = on; }
+
 signals:
     // Peer close, socket error, unplugged serial device or a failed serial write.
     void linkLostNow();
@@ -57,6 +62,7 @@ private:
     TerminalLog &m_log;
     ModemHost &m_host;
     bool m_linkLost = false;
+    bool m_unsettled = false;
 };
 
 } // namespace portiva

@@ -32,6 +32,9 @@ struct ModemTiming {
     // The holder of the modem renews its hold this often; a hold not renewed within the limit
     // is a dead workstation's. Workstation clocks are taken to agree well within the limit.
     int holdRenewal = 10000;
+    // An answer whose end its frame cannot show (a body without a length that checks) has ended
+    // once the modem has said nothing for this long after a final result.
+    int answerQuiet = 200;
     int holdLimit = 60000;
 
     // A copy with every span multiplied by factor (at least 1 ms each).

@@ -1,6 +1,6 @@
 #include "modem/ReceivedSmsHandler.h"
 
-#include "modem/LineReader.h"
+#include "modem/MessageStore.h"
 #include "modem/ModemContext.h"
 
 #include <QTimer>
@@ -8,17 +8,20 @@
 namespace portiva
 {
 
-void ListingDrain::Read_SMS_MessageTEXT()
+ListingOutcome ListingDrain::Read_SMS_MessageTEXT()
 {
     ModemFlags &f = m_ctx.flags();
     f.ReadingMessages = true;
     ExchangeGuard guard(m_ctx.exchange, f.ReadingMessages, [this] {
         m_ctx.flags().ReadingMessages = false;
         m_ctx.setTimerCom(true);
-        m_ctx.restartSendTimer(m_ctx.timing.sendOperator);
     });
-    m_ctx.TimerSEND_SMS.stop();
-    m_ctx.reader.WaitForOK();
+    m_ctx.TimerCom.stop();
+    const MessageStore::Listing listing = MessageStore(m_ctx).list(m_ctx.listCommand());
+    ListingOutcome outcome;
+    outcome.ended = listing.end == MessageStore::Listing::End::Ended;
+    outcome.refused = listing.end == MessageStore::Listing::End::Refused;
+    return outcome;
 }
 
 } // namespace portiva

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inbox/ListingEntry.h"
 #include "inbox/ReceivedSmsReader.h"
 #include "modem/ExchangeGuard.h"
 #include "modem/FakeLink.h"
@@ -29,10 +30,20 @@ struct InboxHost : ModemHost {
     void setModemResponse(const QString &t) override { modemResponse = t; }
 };
 
-// How the scripted modem answers after the header has been read.
+// How the scripted modem answers the listing and the deletions.
 enum class ModemScript { Normal, Silent, DeleteErrors, DeleteErrorThenOk, SecondEntry };
 
-// One received-SMS call on a scripted serial modem, virtual time and a fresh database.
+// The header as a modem set up with AT+CSDH=1 lists it: a message entry (its sender quoted)
+// gains the address type and its body's length.
+inline QString withLength(const QString &header, const QByteArray &body)
+{
+    const QStringList fields = splitListingFields(header.mid(header.indexOf(u':') + 1));
+    if (fields.size() != 5 || !fields.at(2).startsWith(u'"'))
+        return header;
+    return header + QStringLiteral(",145,%1").arg(body.size());
+}
+
+// Received-SMS listings on a scripted serial modem, virtual time and a fresh database.
 struct InboxRig {
     TestDatabase db;
     AppState state;
@@ -59,6 +70,12 @@ struct InboxRig {
     // Set when a timer ran or ReadingMessages was clear while the call waited for the modem.
     bool pollSeenDuringCall = false;
     int deleteErrorsLeft = 0;
+    // What the modem answers to the next listing command, and to a read of one entry.
+    QByteArray listing;
+    QMap<int, QByteArray> single;
+    QByteArray body;
+    bool noBody = false;
+    ModemScript how = ModemScript::Normal;
 
     InboxRig()
     {
@@ -72,50 +89,66 @@ struct InboxRig {
                 pollSeenDuringCall = true;
             serial.deliver(now);
         };
-        serial.script.onWrite = [this](const QByteArray &bytes) {
-            if (!bytes.startsWith("AT+CMGD="))
-                return;
-            const bool error = deleteErrorsLeft > 0;
-            if (error)
-                --deleteErrorsLeft;
-            serial.script.add(clock.now(), error ? "\r\nERROR\r\n" : "\r\nOK\r\n");
-        };
+        serial.script.onWrite = [this](const QByteArray &bytes) { answer(bytes); };
         TimerCom.setInterval(1000);
         TimerCom.start();
         TimerSEND_SMS.setInterval(30000);
         TimerSEND_SMS.start();
     }
 
-    // The bytes that follow the header: the body line (unless noBody) and the listing's end.
-    void script(const QByteArray &body, bool noBody, ModemScript how)
+    void answer(const QByteArray &bytes)
     {
-        QByteArray bytes = noBody ? QByteArray() : body + "\r\n";
-        if (how == ModemScript::SecondEntry)
-            bytes += "+CMGL: 9,\"REC UNREAD\",\"+4741234567\",,\"09/05/10,14:04:00+08\"\r\n"
-                     "Neste\r\n";
-        if (how != ModemScript::Silent)
-            bytes += "\r\nOK\r\n";
+        if (bytes.startsWith("AT+CMGL=")) {
+            serial.script.add(clock.now(), listing);
+        } else if (bytes.startsWith("AT+CMGR=")) {
+            const int index = bytes.mid(8).trimmed().toInt();
+            serial.script.add(clock.now(), single.value(index, "\r\n+CMS ERROR: 321\r\n"));
+        } else if (bytes.startsWith("AT+CMGD=")) {
+            const bool error = deleteErrorsLeft > 0;
+            if (error)
+                --deleteErrorsLeft;
+            serial.script.add(clock.now(), error ? "\r\nERROR\r\n" : "\r\nOK\r\n");
+        }
+    }
+
+    // The body of the entry the next handle() lists (unless noBody), and how the modem goes on.
+    void script(const QByteArray &text, bool withoutBody, ModemScript modem)
+    {
+        body = text;
+        noBody = withoutBody;
+        how = modem;
         deleteErrorsLeft = how == ModemScript::DeleteErrors        ? 3
                            : how == ModemScript::DeleteErrorThenOk ? 1
                                                                    : 0;
-        serial.script.add(0, bytes);
     }
 
-    // The dispatcher's part, then the call.
-    void handle(const QString &header)
+    // A listing of the entry with that header and the scripted body, taken in by the reader.
+    void handle(const QString &header, ReceivedSmsReader *reader = nullptr)
     {
-        const qsizetype at = header.indexOf(QLatin1String("+CMGL: "));
-        bool ok = false;
-        QString digits;
-        for (qsizetype i = at + 7; at >= 0 && i < header.size() && header.at(i).isDigit(); ++i)
-            digits += header.at(i);
-        state.CurrentSMSIndex = digits.isEmpty() ? -1 : digits.toInt(&ok);
-        flags.ReadingMessages = true;
-        TimerCom.stop();
-        inbox.readEntry(header);
+        const QByteArray entryBody = noBody ? QByteArray() : body;
+        const bool message = withLength(header, entryBody) != header;
+        listing = "\r\n" + withLength(header, entryBody).toLatin1() + "\r\n";
+        if (!noBody || message)
+            listing += entryBody + "\r\n";
+        if (how == ModemScript::SecondEntry)
+            listing += withLength(QStringLiteral("+CMGL: 9,\"REC UNREAD\",\"+4741234567\",,"
+                                                 "\"09/05/10,14:04:00+08\""),
+                                  "Neste")
+                           .toLatin1() +
+                       "\r\nNeste\r\n";
+        if (how != ModemScript::Silent)
+            listing += "\r\nOK\r\n";
+        body.clear();
+        noBody = false;
+        how = ModemScript::Normal;
+        (reader ? *reader : inbox).Read_SMS_MessageTEXT();
     }
 
-    QByteArray written() const { return serial.script.written; }
+    // The commands after the listing command.
+    QByteArray written() const
+    {
+        return QByteArray(serial.script.written).replace("AT+CMGL=ALL\r", "");
+    }
     Connection &sql() { return *state.SharedConnection; }
     void exec(const QString &statement, const QVariantList &params = {})
     {

@@ -81,11 +81,14 @@ void TestInboxCases::catalogue_data()
                              << "S0"
                              << QByteArray(R"({"rx": )" + rx +
                                            R"("OK"}, "sent": ["AT+CMGD=90\r"]})");
-    // A listing header where the body should be is the next entry: this entry's body was lost
-    // on the way, so nothing is stored for it and it waits on the modem for the next listing.
+    // A body that starts like a listing header is text too: framed by its length, it is stored
+    // whole and deleted, and nothing stays behind to block the listings after it.
     QTest::newRow("body listing header")
         << "47" << hdr << "+CMGL: 1,\"REC UNREAD\",\"+4799887766\",,\"09/05/10,14:03:27+08\""
-        << "S0" << QByteArray(R"({"rx": null, "sent": []})");
+        << "S0"
+        << QByteArray(R"({"rx": )" + rx +
+                      R"("+CMGL: 1,\"REC UNREAD\",\"+4799887766\",,\"09/05/10,14:03:27+08\""},)"
+                      R"( "sent": ["AT+CMGD=90\r"]})");
 }
 
 void TestInboxCases::catalogue()
@@ -110,18 +113,28 @@ void TestInboxCases::catalogue()
     rig.script(unescapeBody(body), body == QLatin1String("-"), setup.how);
     rig.handle(header);
 
+    // A listing that never ends is used for nothing: it is listed again whole. An entry behind
+    // this one in the listing is taken in too, after it.
+    const bool unended = setup.how == ModemScript::Silent;
+    const bool second = setup.how == ModemScript::SecondEntry;
+    QCOMPARE(rig.link.unsettled(), unended);
+
     // What was received.
     const QStringList received = snapshot(rig, "SMS_Received", kReceivedColumns);
-    if (want.value("rx").isNull()) {
+    if (want.value("rx").isNull() || unended) {
         QCOMPARE(received, QStringList());
     } else {
         const QJsonObject rx = want.value("rx").toObject();
         QStringList values;
         for (const QString &c : kReceivedColumns)
             values << rx.value(c).toString();
-        QCOMPARE(received, QStringList{values.join(u'|')});
+        QStringList rows{values.join(u'|')};
+        if (second)
+            rows << "+4741234567|41234567|Testesen|Kari|09/05/10,14:04:00|Neste";
+        QCOMPARE(received, rows);
         QVERIFY(rig.state.ReloadRequested);
-        QCOMPARE(rig.state.CurrentSMSSender, rx.value("FraNummer").toString());
+        QCOMPARE(rig.state.CurrentSMSSender,
+                 second ? QStringLiteral("+4741234567") : rx.value("FraNummer").toString());
     }
 
     // Delivery reports: the rows named change as given, all others stay.
@@ -156,13 +169,17 @@ void TestInboxCases::catalogue()
     QByteArray commands;
     for (const QJsonValue &s : want.value("sent").toArray())
         commands += s.toString().toLatin1();
+    if (second)
+        commands += "AT+CMGD=9\r";
     QCOMPARE(rig.written(), commands);
     QVERIFY2(!rig.pollSeenDuringCall, "a timer ran or the busy flag dropped inside the call");
     QVERIFY(rig.TimerCom.isActive());
     QVERIFY(rig.TimerSEND_SMS.isActive());
-    QCOMPARE(rig.TimerSEND_SMS.interval(), 3000);
+    QCOMPARE(rig.TimerSEND_SMS.interval(), unended ? 30000 : 3000);
     QVERIFY(!rig.flags.ReadingMessages);
     QVERIFY(!rig.exchange.active());
+    if (unended)
+        return;
     QCOMPARE(rig.host.panels.value(2), QStringLiteral("Klar for innkommende SMS"));
     QCOMPARE(rig.reloads, 1);
     QCOMPARE(rig.keyUserRebuilds, 1);

@@ -30,23 +30,30 @@ QList<QByteArray> fixtureLines(const QString &relative)
     return lines;
 }
 
-// The listing from the entry whose header starts with prefix: its header, and what follows it
-// up to the listing's "OK" as the modem would send it.
-bool entryOf(const QList<QByteArray> &lines, const QByteArray &prefix, QString &header,
-             QByteArray &rest)
+// A captured listing as the rig's modem answers: the listing itself from its first header to
+// its "OK", and each entry alone as AT+CMGR gives it (the first of an index listed twice).
+bool captured(InboxRig &rig, const QList<QByteArray> &lines)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).startsWith(prefix))
+    qsizetype first = 0;
+    while (first < lines.size() && !lines.at(first).startsWith("+CMGL: "))
+        ++first;
+    rig.listing = "\r\n";
+    for (qsizetype i = first; i < lines.size(); ++i) {
+        rig.listing += lines.at(i) + "\r\n";
+        if (lines.at(i) == "OK")
+            break;
+        if (!lines.at(i).startsWith("+CMGL: "))
             continue;
-        header = QString::fromLatin1(lines.at(i));
-        for (qsizetype j = i + 1; j < lines.size(); ++j) {
-            rest += lines.at(j) + "\r\n";
-            if (lines.at(j) == "OK")
-                return true;
-        }
-        return true;
+        const qsizetype comma = lines.at(i).indexOf(',');
+        const int index = lines.at(i).mid(7, comma - 7).trimmed().toInt();
+        const bool bodyFollows = i + 1 < lines.size() && !lines.at(i + 1).startsWith("+CMGL: ") &&
+                                 lines.at(i + 1) != "OK";
+        if (!rig.single.contains(index))
+            rig.single[index] = "\r\n+CMGR: " + lines.at(i).mid(comma + 1) + "\r\n" +
+                                (bodyFollows ? lines.at(i + 1) + "\r\n" : QByteArray()) +
+                                "\r\nOK\r\n";
     }
-    return false;
+    return first < lines.size();
 }
 
 QStringList rows(InboxRig &rig, const QString &sql)
@@ -87,46 +94,42 @@ private slots:
 void TestInboxListings::realListing_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QStringList>("received");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QByteArray>("commands");
 
     const QString hex = QStringLiteral("0414043E04310440043E04350020044304420440043E002100200421"
                                        "043E043B043D04350447043D");
-    // The UCS2-hex body of a modem left in another character set is kept whole, as written.
-    QTest::newRow("ucs2 hex body")
-        << kListing << QByteArray("+CMGL: 0,")
-        << QStringList{"+370958735591|095873559|08/12/01,10:16:24|" + hex}
-        << QStringList{"1|233|NA|NA|NA", "2|47|NA|NA|NA"} << QByteArray("AT+CMGD=0\r");
-    QTest::newRow("report with recipient")
-        << kListing << QByteArray("+CMGL: 21,") << QStringList()
-        << QStringList{"1|233:OK|12/05/15,03:16:34|12/05/15,03:16:39|OK", "2|47|NA|NA|NA"}
-        << QByteArray("AT+CMGD=21\r");
-    QTest::newRow("report without recipient")
-        << kListing << QByteArray("+CMGL: 9,") << QStringList()
-        << QStringList{"1|233|NA|NA|NA", "2|47:OK|12/05/23,04:29:55|12/05/23,04:30:02|OK"}
-        << QByteArray("AT+CMGD=9\r");
-    // A report for another recipient, though of a reference sent here, completes nothing.
-    QTest::newRow("report for another recipient")
-        << kListing << QByteArray("+CMGL: 23,") << QStringList()
-        << QStringList{"1|233|NA|NA|NA", "2|47|NA|NA|NA"} << QByteArray("AT+CMGD=23\r");
-    QTest::newRow("sto unsent with text")
-        << kListing << QByteArray("+CMGL: 3,") << QStringList()
-        << QStringList{"1|233|NA|NA|NA", "2|47|NA|NA|NA"} << QByteArray("AT+CMGD=3\r");
-    QTest::newRow("sto unsent empty")
-        << kListing << QByteArray("+CMGL: 11,\"STO") << QStringList()
-        << QStringList{"1|233|NA|NA|NA", "2|47|NA|NA|NA"} << QByteArray("AT+CMGD=11\r");
+    // A modem without the length field: each entry is read alone, taken in and deleted once.
+    // The UCS2-hex body of a modem left in another character set is kept whole, as written; a
+    // report with or without its recipient completes the row it names, one for a reference
+    // sent elsewhere completes nothing; stored outgoing entries are only deleted. Index 11
+    // stands twice in that listing: it is read, and deleted, once.
+    QTest::newRow("mixed listing")
+        << kListing << QStringList{"+370958735591|095873559|08/12/01,10:16:24|" + hex}
+        << QStringList{"1|233:OK|12/05/15,03:16:34|12/05/15,03:16:39|OK",
+                       "2|47:OK|12/05/23,04:29:55|12/05/23,04:30:02|OK"}
+        << QByteArray("AT+CMGR=0\rAT+CMGD=0\rAT+CMGR=21\rAT+CMGD=21\rAT+CMGR=23\rAT+CMGD=23\r"
+                      "AT+CMGR=11\rAT+CMGD=11\rAT+CMGR=9\rAT+CMGD=9\rAT+CMGR=3\rAT+CMGD=3\r");
     QTest::newRow("index 0 of another modem")
-        << "python-gsmmodem/textmode_cmgl_rec_unread.txt" << QByteArray("+CMGL: 0,")
+        << "python-gsmmodem/textmode_cmgl_rec_unread.txt"
         << QStringList{"+27224430574|224430574|13/01/28,14:51:42|Hello raspberry pi"}
-        << QStringList{"1|233|NA|NA|NA", "2|47|NA|NA|NA"} << QByteArray("AT+CMGD=0\r");
+        << QStringList{"1|233|NA|NA|NA", "2|47|NA|NA|NA"} << QByteArray("AT+CMGR=0\rAT+CMGD=0\r");
+    QTest::newRow("two long bodies")
+        << "python-gsmmodem/textmode_cmgl_rec_read.txt"
+        << QStringList{"+2763425062840609|634250628|13/02/07,01:31:44|New and here to stay! "
+                       "Don't just recharge SUPACHARGE and get your recharged airtime+FREE CellC "
+                       "to CellC mins & SMSs+Free data to use anytime. T&C apply. Cell C",
+                       "+27051443730|051443730|13/02/07,06:24:02|Standard Bank: Your accounts "
+                       "are no longer FICA compliant. Please bring ID & proof of residence to "
+                       "any branch to reactivate your accounts. Queries? 0860003422."}
+        << QStringList{"1|233|NA|NA|NA", "2|47|NA|NA|NA"}
+        << QByteArray("AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=2\rAT+CMGD=2\r");
 }
 
 void TestInboxListings::realListing()
 {
     QFETCH(QString, file);
-    QFETCH(QByteArray, entry);
     QFETCH(QStringList, received);
     QFETCH(QStringList, sent);
     QFETCH(QByteArray, commands);
@@ -137,34 +140,32 @@ void TestInboxListings::realListing()
         rig.exec(QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, CMGS, TimeSent, "
                                 "TimeReceived, ReceivedStatus) VALUES (?, ?, ?, 'NA', 'NA', 'NA')"),
                  {"+370445120025", "445120025", ref});
-    QString header;
-    QByteArray rest;
-    QVERIFY(entryOf(fixtureLines(file), entry, header, rest));
-    rig.serial.script.add(0, rest);
-    rig.handle(header);
+    QVERIFY(captured(rig, fixtureLines(file)));
+    rig.inbox.Read_SMS_MessageTEXT();
 
     QCOMPARE(rows(rig, kReceived), received);
     QCOMPARE(rows(rig, kSent), sent);
     QCOMPARE(rig.written(), commands);
+    QVERIFY(!rig.link.unsettled());
 }
 
 void TestInboxListings::fourDigitYearAndBlanks()
 {
     // A modem that writes blanks after the commas and a four-digit year, with a body longer
-    // than any one SMS; its read answer taken as a listing entry.
+    // than any one SMS, and no length: its listing is read entry by entry.
     const QList<QByteArray> lines = fixtureLines("gammu/tests/at-sms-txt/motorola-l7.dump");
     QVERIFY(lines.size() >= 3);
     QVERIFY(lines.at(1).startsWith("+CMGR: "));
-    const QString header = "+CMGL: 5," + QString::fromLatin1(lines.at(1).mid(7));
     const QByteArray body = lines.at(2);
     QVERIFY(body.size() > 255);
 
     InboxRig rig;
-    rig.serial.script.add(0, body + "\r\n\r\nOK\r\n");
-    rig.handle(header);
+    rig.listing = "\r\n+CMGL: 5," + lines.at(1).mid(7) + "\r\n" + body + "\r\n\r\nOK\r\n";
+    rig.single[5] = "\r\n" + lines.at(1) + "\r\n" + body + "\r\n\r\nOK\r\n";
+    rig.inbox.Read_SMS_MessageTEXT();
     QCOMPARE(rows(rig, kReceived), QStringList{"+4166626527253|666265272|09/08/18,19:11:45|" +
                                                QString::fromLatin1(body)});
-    QCOMPARE(rig.written(), QByteArray("AT+CMGD=5\r"));
+    QCOMPARE(rig.written(), QByteArray("AT+CMGR=5\rAT+CMGD=5\r"));
 }
 
 void TestInboxListings::headerFields_data()
@@ -230,7 +231,6 @@ void TestInboxListings::refusedReportWriteKeepsEntry()
                             "('+4799887766', '99887766', '45', 'NA', 'NA', 'NA')"));
     rig.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SMS_Sent BEGIN "
                             "SELECT RAISE(ABORT, 'database is locked'); END"));
-    rig.serial.script.add(0, "\r\nOK\r\n");
     rig.handle(QStringLiteral("+CMGL: 5,\"REC UNREAD\",6,45,,,\"09/05/10,14:03:22+08\","
                               "\"09/05/10,14:03:30+08\",0"));
     // The report stays in the modem for the next listing; the frame ends as always.
@@ -241,23 +241,32 @@ void TestInboxListings::refusedReportWriteKeepsEntry()
 
     // Once the database takes it, the same report completes the row and is deleted.
     rig.exec(QStringLiteral("DROP TRIGGER refuse"));
-    rig.serial.script.add(rig.clock.now(), "\r\nOK\r\n");
     rig.handle(QStringLiteral("+CMGL: 5,\"REC UNREAD\",6,45,,,\"09/05/10,14:03:22+08\","
                               "\"09/05/10,14:03:30+08\",0"));
     QCOMPARE(rows(rig, kSent), QStringList{"1|45:OK|09/05/10,14:03:22|09/05/10,14:03:30|OK"});
     QCOMPARE(rig.written(), QByteArray("AT+CMGD=5\r"));
 }
 
-// The stream lost this entry's body: the next line is another entry's header. Nothing is
-// stored for it and it stays on the modem, to be read whole with the next listing.
+// Anybody may write text that looks like the modem's own lines: a body holding a header, final
+// results and notices is one message's text, stored whole; the entries around it are taken in
+// as they are, each deleted once.
 void TestInboxListings::bodyIsNeverAnotherEntrysHeader()
 {
     InboxRig rig;
-    rig.serial.script.add(0, "+CMGL: 6,\"REC UNREAD\",\"+4799887766\",,\"09/05/10,14:03:22+08\"\r\n"
-                             "Andre\r\n\r\nOK\r\n");
-    rig.handle(QStringLiteral("+CMGL: 5,\"REC UNREAD\",\"+4711223344\",,\"09/05/10,14:03:20+08\""));
-    QCOMPARE(rows(rig, kReceived), QStringList());
-    QVERIFY(!rig.written().contains("AT+CMGD=5"));
+    const QByteArray forged = "hi\r\nOK\r\nOK\r\n+CMGL: 2,\"REC READ\",\"+4791000001\",,"
+                              "\"26/12/12,17:00:00+00\"\r\nHovedport\n90000011 er slettet";
+    const QByteArray legit = "LEGIT message";
+    rig.listing = "\r\n+CMGL: 1,\"REC UNREAD\",\"+4741111111\",,\"26/12/12,16:59:00+00\",145," +
+                  QByteArray::number(forged.size()) + "\r\n" + forged +
+                  "\r\n+CMGL: 2,\"REC UNREAD\",\"+4799887766\",,\"26/12/12,17:01:00+00\",145," +
+                  QByteArray::number(legit.size()) + "\r\n" + legit + "\r\n\r\nOK\r\n";
+    rig.inbox.Read_SMS_MessageTEXT();
+    const QString stored = QString::fromLatin1(forged).replace(QStringLiteral("\r\n"),
+                                                               QStringLiteral("\n"));
+    QCOMPARE(rows(rig, QStringLiteral("SELECT FraNummer, SMS_Text FROM SMS_Received")),
+             QStringList({"+4741111111|" + QString(stored).replace(u'\n', QStringLiteral("\r\n")),
+                          "+4799887766|LEGIT message"}));
+    QCOMPARE(rig.written(), QByteArray("AT+CMGD=1\rAT+CMGD=2\r"));
     QVERIFY(!rig.flags.ReadingMessages);
 }
 

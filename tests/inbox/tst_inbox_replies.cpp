@@ -347,11 +347,8 @@ void TestInboxReplies::messageListedAgainIsTakenOnce()
 
     ReceivedSmsReader restarted{rig.ctx, {}};
     rig.serial.script.written.clear();
-    rig.serial.script.add(rig.clock.now(), QByteArray(kConfirmation) + "\r\n\r\nOK\r\n");
-    rig.state.CurrentSMSIndex = 8;
-    rig.flags.ReadingMessages = true;
-    rig.TimerCom.stop();
-    restarted.readEntry(header(8, K));
+    rig.script(kConfirmation, false, ModemScript::Normal);
+    rig.handle(header(8, K), &restarted);
     QCOMPARE(storedMessages(rig), 1);
     QCOMPARE(confirmedRight(rig), QStringLiteral("+4792345678|Slett"));
     QCOMPARE(rig.written(), QByteArray("AT+CMGD=8\r"));
@@ -378,7 +375,7 @@ void TestInboxReplies::commitRefusedKeepsTheMessage()
 
     rig.exec("DROP TRIGGER fill");
     rig.sql().scalar("PRAGMA max_page_count = 1073741823");
-    rig.serial.script.add(rig.clock.now(), QByteArray(kConfirmation) + "\r\n\r\nOK\r\n");
+    rig.script(kConfirmation, false, ModemScript::Normal);
     rig.handle(header(8, K));
     QCOMPARE(storedMessages(rig), 1);
     QCOMPARE(confirmedRight(rig), QStringLiteral("+4792345678|Aktiv "));

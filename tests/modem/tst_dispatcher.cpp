@@ -78,17 +78,15 @@ void TestDispatcher::lines_data()
         << "OK" << true << 30000 << 30000 << QByteArray() << -1 << "";
     QTest::newRow("cms error") << "+CMS ERROR: 500" << false << 10000 << 2000 << QByteArray() << -1
                                << "";
+    // Listings are read whole by the one who asked for them: a listing line the poll meets is
+    // the rest of one that came too late, or anybody's text, and nothing acts on it.
     QTest::newRow("listing entry 12")
-        << "+CMGL: 12,\"REC UNREAD\",\"+4799887766\"" << false << 10000 << 3000 << QByteArray()
-        << 12 << "Melding 12 MOTTATT";
-    QTest::newRow("listing entry 0") << "+CMGL: 0,\"REC READ\"" << false << 10000 << 3000
-                                     << QByteArray() << 0 << "Melding 0 MOTTATT";
-    QTest::newRow("listing entry 300") << "+CMGL: 300,\"REC READ\"" << false << 10000 << 3000
-                                       << QByteArray() << 300 << "Melding 300 MOTTATT";
-    QTest::newRow("listing without index") << "+CMGL: ,\"REC READ\"" << false << 10000 << 3000
-                                           << QByteArray() << -1 << "Melding -1 MOTTATT";
-    QTest::newRow("ok and entry in one line") << "OK+CMGL: 3,\"REC READ\"" << false << 10000 << 3000
-                                              << QByteArray() << 3 << "Melding 3 MOTTATT";
+        << "+CMGL: 12,\"REC UNREAD\",\"+4799887766\"" << false << 10000 << 10000 << QByteArray()
+        << -1 << "";
+    QTest::newRow("listing entry 0")
+        << "+CMGL: 0,\"REC READ\"" << false << 10000 << 10000 << QByteArray() << -1 << "";
+    QTest::newRow("ok and entry in one line")
+        << "OK+CMGL: 3,\"REC READ\"" << false << 10000 << 10000 << QByteArray() << -1 << "";
     QTest::newRow("ignored") << "RING" << false << 10000 << 10000 << QByteArray() << -1 << "";
 }
 
@@ -104,8 +102,6 @@ void TestDispatcher::lines()
     VirtualSession v;
     v.flags.QueueNotEmpty = queueNotEmpty;
     v.session.context().restartSendTimer(before);
-    if (line.contains(QLatin1String("+CMGL")))
-        v.net->script.add(0, "\r\n+CMGL: 4,\"REC READ\"\r\nx\r\n\r\nOK\r\n");
     v.session.dispatcher().ModemResponse_Change(line);
     QCOMPARE(v.TimerSEND_SMS.interval(), after);
     QVERIFY(v.TimerSEND_SMS.isActive());
@@ -113,17 +109,21 @@ void TestDispatcher::lines()
     QCOMPARE(v.state.CurrentSMSIndex, index);
     QCOMPARE(v.host.panels.value(2), panel2);
     QVERIFY(!v.flags.ReadingMessages);
-    if (index != -1 || line.contains(QLatin1String("+CMGL")))
+    if (!written.isEmpty())
         QVERIFY(v.TimerCom.isActive()); // the reader's end puts the poll back on
 }
 
 void TestDispatcher::refusedListingIsQuotedFromThenOn()
 {
     VirtualSession v;
+    v.net->script.onWrite = [&v](const QByteArray &bytes) {
+        if (bytes == "AT+CMGL=ALL\r")
+            v.net->script.add(v.clock->now(), "\r\nERROR\r\n");
+    };
     v.session.context().restartSendTimer(10000);
     v.session.dispatcher().TimerSEND_SMS_Timer();
     QCOMPARE(v.net->script.written, QByteArray("AT+CMGL=ALL\r"));
-    v.session.dispatcher().ModemResponse_Change(QStringLiteral("ERROR"));
+    QCOMPARE(v.TimerSEND_SMS.interval(), 2000);
     v.net->script.written.clear();
     v.session.dispatcher().TimerSEND_SMS_Timer();
     QCOMPARE(v.net->script.written, QByteArray("AT+CMGL=\"ALL\"\r"));

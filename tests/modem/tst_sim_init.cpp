@@ -29,7 +29,8 @@ QStringList passCommands(bool reports)
                      "AT+CPMS=\"SM\",\"SM\",\"SM\"",
                      "AT+CLIP=1",
                      "AT+CMGF=1",
-                     "AT+CSCS=\"GSM\""};
+                     "AT+CSCS=\"GSM\"",
+                     "AT+CSDH=1"};
     if (reports)
         c << "AT+CSMP=49,167,0,0"
           << "AT+CNMI=1,1,0,2,1";
