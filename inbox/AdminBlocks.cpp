@@ -136,11 +136,18 @@ void SmsInterpreter::adminNotices(const QString &working, const CallState &call)
 
 void SmsInterpreter::replies(QString &working, CallState &call)
 {
-    registrationReply(working, call);
-    removalReply(working, call);
-    logListing(working, call);
-    userListing(working, call);
-    adminListing(working, call);
+    // Answers and listings belong to a unit of the register: one from any other number (a
+    // stranger's, or the late answer of a unit deleted meanwhile) is stored and applied to
+    // nothing. The notices find their unit themselves; an assistant's welcome adds it.
+    if (m_repo.keyUnitName(call.sender)) {
+        registrationReply(working, call);
+        removalReply(working, call);
+        logListing(working, call);
+        userListing(working, call);
+        adminListing(working, call);
+    } else {
+        qCDebug(lcInbox).noquote() << "message from no key unit of the register:" << call.sender;
+    }
     adminNotices(working, call);
 }
 

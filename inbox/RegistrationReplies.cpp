@@ -263,6 +263,12 @@ void SmsInterpreter::registrationReply(QString &working, CallState &call)
         tell(manyRightsText(call.sender, *number));
         return;
     }
+    if (id == 0 && last) {
+        // The right this answers went while the command was on its way (its user or its unit
+        // was deleted): nothing is made again from the answer.
+        qCDebug(lcInbox).noquote() << "registration answer for a right that is gone:" << *number;
+        return;
+    }
     if (id == 0) {
         // The user the command was made for, not a person elsewhere with the same digits.
         right.KeyBruker = last && last->home ? QStringLiteral("+") + call.CountryCode + *number

@@ -34,6 +34,12 @@ void ModemDispatcher::resetLinkQuirks()
 
 void ModemDispatcher::readMessages()
 {
+    // A listing answered after what the modem still owes the sender would come in the middle
+    // of the line reads that wait for it.
+    if (!m_queue.modemCaughtUp()) {
+        qCInfo(lcModem) << "messages not listed: the modem has not answered what went before";
+        return;
+    }
     const ListingOutcome outcome = m_receiver->Read_SMS_MessageTEXT();
     const ModemFlags &f = m_ctx.flags();
     if (outcome.refused) {

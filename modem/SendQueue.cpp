@@ -51,6 +51,15 @@ int SendQueue::settleInterrupted(Connection &db, const QString &liveHolder)
 
 SendQueue::SendQueue(ModemContext &ctx, SmsSender &sender) : m_ctx(ctx), m_sender(sender) {}
 
+bool SendQueue::modemCaughtUp()
+{
+    if (!m_sender.awaitingModem())
+        return true;
+    ExchangeGuard guard(m_ctx.exchange, m_ctx.flags().QueueWorkerBusy,
+                        [this] { m_ctx.setTimerCom(m_ctx.state.ModemReady); });
+    return m_sender.catchUpBetweenSends();
+}
+
 QString SendQueue::unsendableRefusal(const QString &text)
 {
     const QString bad = GsmCharTables::unsendable(text);

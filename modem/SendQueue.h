@@ -58,6 +58,10 @@ public:
 
     bool resultHeld() const { return m_held.has_value(); }
 
+    // Whether the modem has answered all the sender waits for, after catching it up when it has
+    // not: another command before that would be answered after it. An exchange.
+    bool modemCaughtUp();
+
     // Shows as interrupted every row still marked on its way to the modem, but those of
     // liveHolder, the workstation that holds the modem now ("" when none may be sending).
     static int settleInterrupted(Connection &db, const QString &liveHolder);

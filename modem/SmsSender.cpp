@@ -31,23 +31,6 @@ bool isErrorResult(const QString &line)
 
 const QString kCmgs = QStringLiteral("+CMGS: ");
 
-// The first whole line of text that holds a reference ("" when none has come whole yet).
-QString completeReferenceLine(const QString &text)
-{
-    const qsizetype at = text.indexOf(kCmgs, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return {};
-    qsizetype end = at;
-    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
-        ++end;
-    if (end == text.size())
-        return {};
-    qsizetype begin = at;
-    while (begin > 0 && text.at(begin - 1) != u'\r' && text.at(begin - 1) != u'\n')
-        --begin;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 bool isSendableNumber(const QString &number)
@@ -147,29 +130,24 @@ bool SmsSender::watchForAnswer(int ms)
     while (m_ctx.clock.now() - start < ms && !m_ctx.link.linkLost()) {
         if (answerUnanswered(m_ctx.reader.ReadModemLine())) {
             m_ctx.reader.WaitForOK();
-            drainClosedEntries();
             return true;
         }
     }
     return false;
 }
 
-void SmsSender::drainClosedEntries()
-{
-    if (m_stalePrompts == 0)
-        return;
-    // Each line read counts the prompts it shows (lineRead).
-    const qint64 start = m_ctx.clock.now();
-    while (m_stalePrompts > 0 && !m_ctx.link.linkLost() &&
-           m_ctx.clock.now() - start < m_ctx.timing.promptWindow)
-        m_ctx.reader.ReadModemLine();
-    m_ctx.reader.WaitForOK(); // the answer to the last entry closed
-}
-
 void SmsSender::lineRead(const QString &line)
 {
-    if (m_stalePrompts > 0 && line.startsWith(u'>'))
-        --m_stalePrompts;
+    if (line.startsWith(u'>') && m_owedPrompts > 0)
+        --m_owedPrompts;
+    if (m_probeOwed && line.trimmed().startsWith(QLatin1String("+CMGF:"), Qt::CaseInsensitive)) {
+        // Answered after everything written before it: a prompt still owed was never given,
+        // and a text still unanswered was never taken (its answer would have come first).
+        m_probeOwed = false;
+        m_owedPrompts = 0;
+        m_pending = m_pendingEarlier = false;
+        earlierAnswered = {};
+    }
     // Inside a send the sender reads its own answers.
     if (m_sending || !m_pending || !line.contains(kCmgs, Qt::CaseInsensitive))
         return;
@@ -183,53 +161,60 @@ void SmsSender::forgetUnanswered()
 {
     m_pending = m_pendingEarlier = false;
     earlierAnswered = {};
-    m_stalePrompts = 0;
+    m_owedPrompts = 0;
+    m_probeOwed = false;
+}
+
+bool SmsSender::catchUpBetweenSends()
+{
+    // Outside a send, a text still unanswered is an earlier send's.
+    m_pendingEarlier = m_pending;
+    bool answeredNow = false;
+    return catchUp(answeredNow);
+}
+
+bool SmsSender::catchUp(bool &answeredNow)
+{
+    answeredNow = false;
+    if (!awaitingModem())
+        return true;
+    if (!m_probeOwed && m_ctx.link.SendData("AT+CMGF?\r"))
+        m_probeOwed = true;
+    const qint64 start = m_ctx.clock.now();
+    // Each line read is told to lineRead, which counts the prompts and takes the probe's answer.
+    while (m_probeOwed && !m_ctx.link.linkLost() &&
+           m_ctx.clock.now() - start < m_ctx.timing.cmgsWindow) {
+        const QString line = m_ctx.reader.ReadModemLine();
+        if (answerUnanswered(line))
+            answeredNow = true;
+    }
+    return !m_probeOwed;
 }
 
 SmsSender::PromptWait SmsSender::awaitPrompt()
 {
     PromptWait w;
-    QString passed;
-    PromptResult p;
-    qint64 start = m_ctx.clock.now();
-    for (;;) {
-        p = m_ctx.reader.WaitForPrompt();
-        passed += p.skipped;
-        if (p.text == QLatin1String(">") && m_stalePrompts > 0) {
-            // The prompt of an entry closed unprompted before, late: this command's follows.
-            --m_stalePrompts;
-            p.text.clear();
-            start = m_ctx.clock.now();
-        }
-        if (p.text == QLatin1String(">") || p.errorSeen ||
-            m_ctx.clock.now() - start > m_ctx.timing.promptWindow || m_ctx.link.linkLost())
+    const qint64 start = m_ctx.clock.now();
+    while (m_ctx.clock.now() - start <= m_ctx.timing.promptWindow && !m_ctx.link.linkLost()) {
+        const PromptResult p = m_ctx.reader.WaitForPrompt();
+        if (p.text != QLatin1String(">") && !p.errorSeen)
+            continue;
+        // A prompt or a refusal answers the oldest command still owed one: only the last
+        // command's is this command's.
+        if (m_owedPrompts > 0)
+            --m_owedPrompts;
+        if (m_owedPrompts == 0) {
+            w.prompt = !p.errorSeen;
+            w.errorSeen = p.errorSeen;
             break;
-    }
-    w.prompt = p.text == QLatin1String(">");
-    w.errorSeen = p.errorSeen;
-    if (m_pending) {
-        // A reference passed over here, or still unread ahead of a prompt that did not come,
-        // answers a text that went out before: this attempt's text must not follow it.
-        w.lateAnswer = completeReferenceLine(passed);
-        if (w.lateAnswer.isEmpty() && !w.prompt && m_ctx.link.isNetwork())
-            w.lateAnswer =
-                completeReferenceLine(QString::fromLatin1(m_ctx.link.NetworkReceiveBuffer));
+        }
     }
     return w;
 }
 
-bool SmsSender::writeText(const QByteArray &encoded, const PromptWait &p, bool quoted)
+bool SmsSender::writeText(const QByteArray &encoded, bool prompted)
 {
-    AppState &s = m_ctx.state;
-    if (p.errorSeen && !p.prompt) {
-        // Refused before the prompt: the text would land in command mode.
-        s.CmgsResult = QStringLiteral("ERROR");
-        m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
-        if (!quoted)
-            cmgsQuoted = true;
-        return false;
-    }
-    if (p.prompt) {
+    if (prompted) {
         // The modem prompts only once it is done with what it had before: an earlier text
         // whose answer did not come will not be answered now.
         m_pending = m_pendingEarlier = false;
@@ -246,57 +231,63 @@ bool SmsSender::writeText(const QByteArray &encoded, const PromptWait &p, bool q
     return result != QLatin1String("Error") && result != QLatin1String("ERROR");
 }
 
+void SmsSender::refused(bool quoted)
+{
+    // Refused before the prompt: a text written now would land in command mode.
+    m_ctx.state.CmgsResult = QStringLiteral("ERROR");
+    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+    if (!quoted)
+        cmgsQuoted = true;
+}
+
+void SmsSender::holdBack()
+{
+    m_heldBack = true;
+    m_ctx.host.setStatusPanel(3,
+                              phrase(u"SMS venter: modemet har ikke svart på forrige SMS",
+                                     u"SMS venter: modemet har ikke svaret på forrige SMS",
+                                     u"SMS väntar: modemet har inte svarat på föregående SMS"));
+}
+
 bool SmsSender::attempt(const QByteArray &encoded, const QString &number)
 {
     AppState &s = m_ctx.state;
+    bool answeredNow = false;
+    // Whatever the modem still owes comes first: taken for this command's, a prompt owed to an
+    // earlier command would let a text follow one that may still be submitted.
+    const bool caughtUp = catchUp(answeredNow);
+    if (answeredNow || m_ctx.link.linkLost())
+        return true;
+    if (!caughtUp) {
+        if (m_pending && !m_pendingEarlier) {
+            // This send's own text may still be submitted: no other may follow it, and the
+            // next attempt waits again.
+            s.CmgsResult = QStringLiteral("Error");
+            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS Sending TIMEOUT"));
+            return false;
+        }
+        holdBack();
+        return true;
+    }
     const bool quoted = cmgsQuoted;
     const QString cmd = quoted ? QStringLiteral("AT+CMGS=\"%1\"\r").arg(number)
                                : QStringLiteral("AT+CMGS=%1\r").arg(number);
     dropWaitingPrompts();
-    m_ctx.link.SendData(cmd.toLatin1());
-    PromptWait p = awaitPrompt();
+    if (m_ctx.link.SendData(cmd.toLatin1()))
+        ++m_owedPrompts;
+    const PromptWait p = awaitPrompt();
     if (m_ctx.link.linkLost())
         return true; // the text stays here
-    if (!p.lateAnswer.isEmpty()) {
-        if (answerUnanswered(p.lateAnswer)) {
-            // The answer came before this command's prompt: the entry this attempt opened
-            // prompts still, once the modem takes the command, and the ESC closes it then.
-            if (!p.prompt)
-                ++m_stalePrompts;
-            m_ctx.link.SendData(QByteArray(1, '\x1b'));
-            m_ctx.reader.WaitForOK();
-            drainClosedEntries();
-            return true;
-        }
-        // An earlier send's answer came first: this command's prompt follows it.
-        if (!p.prompt)
-            p = awaitPrompt();
+    if (p.errorSeen) {
+        refused(quoted);
+        return false;
     }
-    if (m_pending && !p.prompt) {
-        // The modem may still be busy with a text that went out before: no other text may
-        // follow it unprompted, or the modem submits both.
-        m_ctx.link.SendData(QByteArray(1, '\x1b'));
-        ++m_stalePrompts;
-        if (m_pendingEarlier) {
-            m_heldBack = true;
-            m_ctx.host.setStatusPanel(
-                3, phrase(u"SMS venter: modemet har ikke svart på forrige SMS",
-                          u"SMS venter: modemet har ikke svaret på forrige SMS",
-                          u"SMS väntar: modemet har inte svarat på föregående SMS"));
-            return true;
-        }
-        if (watchForAnswer(m_ctx.timing.cmgsWindow))
-            return true;
-        if (m_pending) {
-            s.CmgsResult = QStringLiteral("Error");
-            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS Sending TIMEOUT"));
-        }
-    } else {
-        if (writeText(encoded, p, quoted) || m_ctx.link.linkLost())
-            return true;
-        if (s.CmgsResult == QLatin1String("Error"))
-            m_ctx.link.SendData(QByteArray(1, '\x1b')); // closes an entry still open
-    }
+    // Its own prompt, or none while nothing else is owed: the text goes, and the modem takes it
+    // once it prompts (its answer decides).
+    if (writeText(encoded, p.prompt) || m_ctx.link.linkLost())
+        return true;
+    if (s.CmgsResult == QLatin1String("Error"))
+        m_ctx.link.SendData(QByteArray(1, '\x1b')); // closes an entry still open
     // The retry pause listens: the answer that comes now belongs to the text that went.
     return watchForAnswer(m_ctx.timing.retryPause) || m_ctx.link.linkLost();
 }
@@ -319,8 +310,8 @@ void SmsSender::dropWaitingPrompts()
             (end == buffer.size() || buffer.at(end) == '\r' || buffer.at(end) == '\n');
         if (ownLine) {
             buffer.remove(at, end - at);
-            if (m_stalePrompts > 0)
-                --m_stalePrompts;
+            if (m_owedPrompts > 0)
+                --m_owedPrompts;
         } else {
             ++at;
         }

@@ -10,11 +10,14 @@ struct ModemContext;
 
 // Sends one SMS in text mode: AT+CMGS, the prompt, the GSM bytes and Ctrl-Z, the reference.
 //
-// A modem answers one command at a time and keeps what comes meanwhile. A text whose answer
-// has not come may still be submitted by the modem, however late: until its answer comes, the
-// next text goes out only after a prompt of its own, which the modem gives only once it has
-// finished with the earlier one. Without that prompt the entry is closed (ESC) and the answer
-// waited for again, so the modem never holds two texts of the same row.
+// A modem answers its commands one at a time, in order, and keeps what comes meanwhile: each
+// AT+CMGS gets one prompt (or a refusal), however late, and a text that went out gets one
+// answer. The sender counts what the modem still owes, so that a prompt is taken only for the
+// command it answers: one that comes for an earlier command (an entry closed, or a text
+// written unprompted) never lets another text follow. While earlier prompts are owed, a probe
+// (AT+CMGF?, answered after everything before it) tells when the modem has caught up; one it
+// never gave (a command lost on the line) is then known lost. Until a text's answer has come,
+// the next text goes out only after a prompt of its own, given once the modem is done with it.
 class SmsSender
 {
 public:
@@ -35,20 +38,29 @@ public:
     // Runs once when the answer to an earlier send's unanswered text comes ("" when it was a
     // refusal); set by the caller after such a send.
     std::function<void(const QString &reference)> earlierAnswered;
-    // A line read outside a send: the late answer to an unanswered text completes it.
+    // Every line read: prompts and the probe's answer settle what is owed; outside a send, the
+    // late answer to an unanswered text completes it.
     void lineRead(const QString &line);
     // The modem was set up anew or the link changed: no answer of before will come.
     void forgetUnanswered();
+    // Whether the modem still owes the sender something (a prompt, a probe's or a text's
+    // answer): another command now would be answered only after it, and its answer could be
+    // taken for what is owed.
+    bool awaitingModem() const { return m_pending || m_owedPrompts > 0 || m_probeOwed; }
+    // Between sends: asks the modem to catch up on what it owes and reads up to its answer
+    // for at most the reference window. True once it has.
+    bool catchUpBetweenSends();
 
 private:
     struct PromptWait {
         bool prompt = false;
         bool errorSeen = false;
-        QString lateAnswer; // the answer to an earlier text, met before this attempt's prompt
     };
     // One attempt; true when it ends the attempts (an answer, a late reference, a lost link).
     bool attempt(const QByteArray &encoded, const QString &number);
-    bool writeText(const QByteArray &encoded, const PromptWait &p, bool quoted);
+    bool writeText(const QByteArray &encoded, bool prompted);
+    void refused(bool quoted);
+    void holdBack();
     PromptWait awaitPrompt();
     QString referenceFrom(const QString &line) const;
     // A "+CMGS: " line: the reference into CmgsResult and the panel; false for any other line.
@@ -58,12 +70,13 @@ private:
     bool answerUnanswered(const QString &line);
     // Reads lines for ms, until the unanswered text's answer; true when this send's came.
     bool watchForAnswer(int ms);
-    // A prompt that came before this command was written answers an earlier one: a text
-    // written without waiting for it (the first attempt's rule), or an entry closed unprompted.
-    // Taken for this command's, it would let a text follow a submission still pending.
+    // A prompt that came before this command was written answers an earlier one.
     void dropWaitingPrompts();
-    // The prompts and answers of entries closed unprompted come after the late answer.
-    void drainClosedEntries();
+    // Asks the probe, when earlier prompts are still owed, and reads up to its answer for at
+    // most the reference window. True once the modem has answered everything written before.
+    // An unanswered text's answer met on the way is taken as lineRead would; sets answeredNow
+    // when it was this send's.
+    bool catchUp(bool &answeredNow);
     void showLinkLoss();
 
     ModemContext &m_ctx;
@@ -72,9 +85,11 @@ private:
     bool m_sending = false;
     bool m_heldBack = false;
     bool m_ownTextWent = false;
-    // AT+CMGS written and closed (ESC) without a prompt while a text was unanswered: the
-    // modem gives each its prompt later, which is not the prompt of any later command.
-    int m_stalePrompts = 0;
+    // AT+CMGS commands written whose prompt (or refusal) has not come: each prompt that comes
+    // is the oldest one's.
+    int m_owedPrompts = 0;
+    // The probe is written and its answer has not come.
+    bool m_probeOwed = false;
 };
 
 // Whether number is "+digits" or "digits" (outer blanks allowed) with a value above 0.

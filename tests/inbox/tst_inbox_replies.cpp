@@ -170,17 +170,29 @@ void TestInboxReplies::cases_data()
                       "Admin5": "", "Eget_Nummer": "99887766", "Beskrivelse": "Hovedport"}}],
             "sent": ["AT+CMGD=92\r"]})")
                    .constData());
-    // Replies are not checked against the register of units: the sender is taken as given.
+    // Answers and listings are applied only for a unit of the register: any phone can write
+    // a unit's words. Stored, applied to nothing, deleted.
     QTest::newRow("registration reply from no key unit")
         << "47" << header(93, "+4798765432") << "Port\\n41234567 er lagt til"
         << "S0" << QString()
         << json(R"({"rx": {"FraNummer": "+4798765432", "FraNummerKort": "98765432",
             "Etternavn": "?", "Fornavn": "?", "Dato": "09/05/10,14:03:27",
             "SMS_Text": "Port\r\n41234567 er lagt til"},
-            "insert": {"TBLbrukere": [{"KeyBruker": "+4741234567", "KeyNummer": "+4798765432",
-              "Gyldig fra": "10.05.2009", "FraTid": "00", "Gyldig til": "31.12.2099",
-              "TilTid": "24", "Konto": "MobReg", "Saldo": "0", "Status": "Aktiv "}]},
             "sent": ["AT+CMGD=93\r"]})");
+    QTest::newRow("user listing from no key unit")
+        << "47" << header(94, "+4798765432") << "Port\\n*41234567\\n*92345678"
+        << "S0" << QString()
+        << json(R"({"rx": {"FraNummer": "+4798765432", "FraNummerKort": "98765432",
+            "Etternavn": "?", "Fornavn": "?", "Dato": "09/05/10,14:03:27",
+            "SMS_Text": "Port\r\n*41234567\r\n*92345678"},
+            "sent": ["AT+CMGD=94\r"]})");
+    QTest::newRow("removal reply from no key unit")
+        << "47" << header(95, "+4798765432") << "Port\\n41234567 er slettet"
+        << "S0 RK" << QString()
+        << json(R"({"rx": {"FraNummer": "+4798765432", "FraNummerKort": "98765432",
+            "Etternavn": "?", "Fornavn": "?", "Dato": "09/05/10,14:03:27",
+            "SMS_Text": "Port\r\n41234567 er slettet"},
+            "sent": ["AT+CMGD=95\r"]})");
 }
 
 void TestInboxReplies::cases()

@@ -394,15 +394,15 @@ void TestSimSend::referenceDelays_data()
     QTest::addColumn<int>("commands");
     QTest::addColumn<int>("texts");
     // With the timing below a text's reference window ends at about 1050 ms, the wait for the
-    // rest of its answer at 1250, the retry pause at 2750 and the next prompt wait at 4250,
-    // when the next text would go. Delays in simulator milliseconds (x 0.05), each well inside
+    // rest of its answer at 1250 and the retry pause at 2750; the next attempt then waits for
+    // the modem to answer what it still owes before it writes a command of its own. Delays in simulator milliseconds (x 0.05), each well inside
     // its span so that a busy machine's lag does not move it into the next.
     for (const bool network : {true, false}) {
         const char *link = network ? "tcp" : "pty";
         QTest::addRow("%s under the window", link) << network << 6000 << 1 << 1;
         QTest::addRow("%s just over the window", link) << network << 22400 << 1 << 1;
         QTest::addRow("%s during the pause", link) << network << 40000 << 1 << 1;
-        QTest::addRow("%s after the pause", link) << network << 70000 << 2 << 1;
+        QTest::addRow("%s after the pause", link) << network << 70000 << 1 << 1;
         QTest::addRow("%s never", link) << network << -1 << 5 << 5;
     }
 }
@@ -464,6 +464,7 @@ void TestSimSend::lateReferencesInProgramTime_data()
         // The first text goes out unprompted after the prompt wait; the prompt that comes
         // after it is that command's, not the next attempt's.
         QTest::addRow("%s prompt after 3 s, 30 s", link) << network << 30000 << 3000;
+        QTest::addRow("%s prompt after 3 s", link) << network << 300 << 3000;
     }
 }
 

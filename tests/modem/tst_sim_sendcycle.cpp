@@ -47,6 +47,11 @@ const Slot kTurn[] = {
     {"link dropped before the text", true, FaultRule::Drop, false, 0, 1, Outcome::Sent, nullptr},
     {"refused every time", true, FaultRule::Cms, true, 500, 5, Outcome::Refused, nullptr},
     {"late reference", true, FaultRule::Delay, true, 0, 1, Outcome::Sent, kLateToo},
+    // Past the prompt wait the text goes unprompted, and the modem takes it once it prompts:
+    // that prompt is no later command's.
+    {"prompt after 3 s", true, FaultRule::Delay, false, 3000, 1, Outcome::Sent, nullptr},
+    {"prompt after 25 s", true, FaultRule::Delay, false, 25000, 1, Outcome::Sent, nullptr},
+    {"prompt after 2.5 s", true, FaultRule::Delay, false, 2500, 1, Outcome::Sent, nullptr},
 };
 constexpr int kTurnLength = int(std::size(kTurn));
 constexpr int kRows = 50;

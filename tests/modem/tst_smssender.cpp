@@ -2,6 +2,7 @@
 #include "modem/ModemContext.h"
 #include "modem/SmsSender.h"
 
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QtTest>
 
@@ -21,7 +22,8 @@ public:
         auto written = [this](const QByteArray &bytes) {
             if (bytes.startsWith("AT+CMGS="))
                 ++m_commandsWritten;
-            else if (!bytes.startsWith('\x1b') && !bytes.startsWith('\x1a') &&
+            else if (!bytes.startsWith("AT") && !bytes.startsWith('\x1b') &&
+                     !bytes.startsWith('\x1a') &&
                      m_promptAt.value(m_commandsWritten, m_rig.clock.now() + 1) > m_rig.clock.now())
                 ++textsAheadOfTheirPrompt;
             m_kept += bytes;
@@ -67,8 +69,9 @@ private:
             m_promptAt[m_commands] = m_rig.clock.now() + promptDelays.value(m_commands, 10);
             say(m_promptAt[m_commands], "\r\n> ");
         } else {
+            const bool probe = m_line == "AT+CMGF?";
             m_line.clear();
-            say(m_rig.clock.now(), "\r\nOK\r\n");
+            say(m_rig.clock.now(), probe ? "\r\n+CMGF: 1\r\n\r\nOK\r\n" : "\r\nOK\r\n");
         }
     }
     void textByte(char b)
@@ -133,6 +136,8 @@ private slots:
     void lateAnswerBeforeItsPrompt();
     void busyMachineReadsEachAnswerWhole_data();
     void busyMachineReadsEachAnswerWhole();
+    void noTextTwiceWhateverTheModemsPace_data();
+    void noTextTwiceWhateverTheModemsPace();
 };
 
 void TestSmsSender::lateAnswerBeforeItsPrompt_data()
@@ -197,6 +202,40 @@ void TestSmsSender::busyMachineReadsEachAnswerWhole()
     r.sender.Send_SMS(QStringLiteral("Andre"), QStringLiteral("+4722"));
     QCOMPARE(r.modem.submitted, QStringList({"+4711", "+4722"}));
     QCOMPARE(r.modem.textsAheadOfTheirPrompt, 0);
+}
+
+void TestSmsSender::noTextTwiceWhateverTheModemsPace_data()
+{
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<int>("seed");
+    for (const bool network : {false, true})
+        for (int seed = 1; seed <= 150; ++seed)
+            QTest::addRow("%s %d", network ? "network" : "serial", seed) << network << seed;
+}
+
+// Prompts and answers each on time, a little late, past their waits or never, in every mix over
+// a run of rows: whatever the modem's pace, it is given each text once at most.
+void TestSmsSender::noTextTwiceWhateverTheModemsPace()
+{
+    QFETCH(bool, network);
+    QFETCH(int, seed);
+    SenderRig r(network);
+    QRandomGenerator random(seed);
+    const int prompts[] = {10, 10, 1500, 2500, 3000, 5000, 25000};
+    const int answers[] = {10, 300, 3000, 21000, 45000, 90000, 3600000};
+    constexpr int rows = 8;
+    for (int i = 1; i <= 5 * rows; ++i) {
+        r.modem.promptDelays[i] = prompts[random.bounded(int(std::size(prompts)))];
+        r.modem.answerDelays[i] = answers[random.bounded(int(std::size(answers)))];
+        r.modem.okDelays[i] = random.bounded(2) ? 0 : 1500;
+    }
+    for (int row = 0; row < rows; ++row)
+        r.sender.Send_SMS(QStringLiteral("Rad %1").arg(row), QStringLiteral("+47%1").arg(row));
+    QStringList twice;
+    for (const QString &number : r.modem.submitted)
+        if (r.modem.submitted.count(number) > 1 && !twice.contains(number))
+            twice << number;
+    QVERIFY2(twice.isEmpty(), qPrintable(r.modem.submitted.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(TestSmsSender)

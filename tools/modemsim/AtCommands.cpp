@@ -167,6 +167,8 @@ AtEngine::Result AtEngine::runSetting(const Command &c, QByteArray *info, bool *
         return {c.type == Command::Exec ? Final::Error : Final::Ok};
     }
     if (n == "+CSDH") {
+        if (!m_sim.m_csdhOffered)
+            return {Final::Error};
         if (set)
             return intArg && v >= 0 && v <= 1 ? (p.csdh = v, Result{}) : Result{Final::Error};
         if (query)
@@ -359,12 +361,17 @@ AtEngine::Result AtEngine::cpms(const Command &c, QByteArray *info)
     return {};
 }
 
+QByteArray AtEngine::lengthField(const QByteArray &body) const
+{
+    return QByteArray::number(qMax(0, GsmCodec::length(body) + m_sim.m_lengthSkew));
+}
+
 QByteArray AtEngine::listingLines(const SmsEntry &e, int index) const
 {
     const bool detail = m_sim.m_profile.csdh == 1;
     QByteArray head = "+CMGL: " + QByteArray::number(index) + ',' + q(e.stat) + ',';
     const QByteArray addr = '"' + encodeField(e.address) + '"';
-    const QByteArray len = QByteArray::number(GsmCodec::length(e.body));
+    const QByteArray len = lengthField(e.body);
     if (e.kind == SmsEntry::StatusReport) {
         head += QByteArray::number(e.fo) + ',' + QByteArray::number(e.mr) + ',';
         head += e.emptyAddress ? QByteArray(",") : addr + ',' + QByteArray::number(e.toa());
@@ -389,7 +396,7 @@ QByteArray AtEngine::readLines(const SmsEntry &e) const
     const QByteArray addr = '"' + encodeField(e.address) + '"';
     const QByteArray sca =
         '"' + encodeField(m_sim.m_sca) + "\"," + QByteArray::number(m_sim.m_tosca);
-    const QByteArray len = QByteArray::number(GsmCodec::length(e.body));
+    const QByteArray len = lengthField(e.body);
     QByteArray head = "+CMGR: ";
     if (e.kind == SmsEntry::StatusReport) {
         head += (e.emptyStat ? QByteArray() : q(e.stat)) + ',' + QByteArray::number(e.fo) + ',' +

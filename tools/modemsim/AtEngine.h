@@ -23,6 +23,8 @@ public:
     void linkLost();
 
     // Entry layouts, shared with the control channel's `list`.
+    // The length field of a body, as the modem counts it.
+    QByteArray lengthField(const QByteArray &body) const;
     QByteArray listingLines(const SmsEntry &e, int index) const;
     QByteArray readLines(const SmsEntry &e) const;
 

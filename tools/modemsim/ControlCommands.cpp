@@ -71,6 +71,14 @@ ControlInterpreter::Reply ControlInterpreter::lineShape(const QString &verb, Wor
         }
         return {kOk};
     }
+    if (verb == QLatin1String("csdh")) {
+        int skew = 0;
+        if (!need(w, 1) || !checkOptions(w, {"skew"}) || !onOff(w.positional[0], &on) ||
+            !number(w.options.value(QStringLiteral("skew"), "0"), &skew, -1000, 1000))
+            return {};
+        m_sim.setCsdh(on, skew);
+        return {kOk};
+    }
     if (verb == QLatin1String("identity")) {
         if (!checkOptions(w, {"manufacturer", "model", "revision", "imei", "imsi", "prefixed"}))
             return {};

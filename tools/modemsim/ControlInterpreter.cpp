@@ -196,7 +196,7 @@ ControlInterpreter::Reply ControlInterpreter::dispatch(const QString &verb, Word
     static const QStringList faultVerbs{"fault", "silence", "drop", "unplug", "replug"};
     static const QStringList lineVerbs{"split",     "coalesce",    "lineend",       "cmgs",
                                        "strict",    "identity",    "charset-reset", "clock",
-                                       "timescale", "modem-number"};
+                                       "timescale", "modem-number", "csdh"};
     static const QStringList storageVerbs{"memory",     "mt",        "status-report-store",
                                           "cnmi-range", "cpms-test", "delete-empty"};
     static const QStringList queryVerbs{"log",  "mark",  "submitted", "deleted",

@@ -80,6 +80,13 @@ public:
     void setSplit(int chunk, int gapMs = 0); // 0 = off
     void setCoalesce(bool on);
     void setLineEnd(LineEnd end);
+    // A modem without AT+CSDH (it answers ERROR), or one whose length field is off by skew, as
+    // some count otherwise than the characters they give.
+    void setCsdh(bool offered, int skew = 0)
+    {
+        m_csdhOffered = offered;
+        m_lengthSkew = skew;
+    }
     void setCmgsDelay(int ms) { m_cmgsDelay = ms; }
     void setCmgsScts(bool on) { m_cmgsScts = on; }
     void setNextReference(int mr) { m_nextMr = mr & 0xFF; }
@@ -187,6 +194,8 @@ private:
     QTimer *m_coalesceTimer = nullptr;
     LineEnd m_lineEnd = LineEnd::CrLf;
 
+    bool m_csdhOffered = true;
+    int m_lengthSkew = 0;
     int m_cmgsDelay = 300;
     bool m_cmgsScts = false;
     int m_nextMr = 0;
