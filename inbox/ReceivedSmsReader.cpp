@@ -49,7 +49,8 @@ ListingOutcome ReceivedSmsReader::Read_SMS_MessageTEXT()
     ExchangeGuard guard(m_ctx.exchange, flags.ReadingMessages, [&, this] {
         m_ctx.setTimerCom(true);
         m_ctx.flags().ReadingMessages = false;
-        // Messages taken in bring the next listing soon; none leave the poll's pace as it was.
+        // Messages taken in bring the next listing soon; none (or none that could be stored)
+        // leave the poll's pace as it was.
         if (outcome.handled > 0)
             m_ctx.restartSendTimer(m_ctx.timing.sendOperator);
         else if (sendRunning)
@@ -76,24 +77,24 @@ ListingOutcome ReceivedSmsReader::Read_SMS_MessageTEXT()
 void ReceivedSmsReader::takeIn(MessageStore &store, const QList<FramedEntry> &framed,
                                const QList<int> &named, ListingOutcome &outcome)
 {
+    auto take = [&](const FramedEntry &entry) {
+        ++(handleEntry(entry) ? outcome.handled : outcome.kept);
+    };
     for (const FramedEntry &entry : framed) {
         if (m_ctx.link.linkLost())
             return;
-        handleEntry(entry);
-        ++outcome.handled;
+        take(entry);
     }
     for (int index : named) {
         if (m_ctx.link.linkLost())
             return;
         bool gone = false;
-        if (const std::optional<FramedEntry> entry = store.readAlone(index, gone)) {
-            handleEntry(*entry);
-            ++outcome.handled;
-        }
+        if (const std::optional<FramedEntry> entry = store.readAlone(index, gone))
+            take(*entry);
     }
 }
 
-void ReceivedSmsReader::handleEntry(const FramedEntry &entry)
+bool ReceivedSmsReader::handleEntry(const FramedEntry &entry)
 {
     CallState call = freshCall(entry.index);
     m_ctx.state.CurrentSMSIndex = entry.index;
@@ -116,6 +117,7 @@ void ReceivedSmsReader::handleEntry(const FramedEntry &entry)
             m_storedOnModem.insert(call.storedKey);
     }
     m_lastWorking = working;
+    return call.deletable;
 }
 
 void ReceivedSmsReader::interpret(const FramedEntry &framed, QString &working, CallState &call)

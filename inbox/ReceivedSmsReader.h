@@ -36,8 +36,9 @@ public:
 
     // The dispatcher's call: lists the messages and takes in every entry.
     ListingOutcome Read_SMS_MessageTEXT() override;
-    // One entry as the modem framed it, inside an exchange: stored, applied, deleted.
-    void handleEntry(const FramedEntry &entry);
+    // One entry as the modem framed it, inside an exchange: stored, applied, deleted. False
+    // when what it carries could not be stored: it stays on the modem for a later listing.
+    bool handleEntry(const FramedEntry &entry);
     // The end of a listing that took entries in: the ready panel, the main window reloaded.
     void endStep();
 

@@ -5,6 +5,9 @@
 #include "platform/db/DbError.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
+#include "modem/ModemLog.h"
+
+#include <QFileInfo>
 
 namespace portiva
 {
@@ -13,6 +16,10 @@ DatabaseWatch::DatabaseWatch(AppState &state, ModemHost &host) : m_state(state),
 
 void DatabaseWatch::tick(const std::function<void()> &work)
 {
+    // A file removed or replaced is told before anything fails on it.
+    const std::shared_ptr<Connection> connection = m_state.SharedConnection;
+    if (m_blocked == Blocked::No && connection && connection->fileMoved())
+        enter(movedFailure(connection->path()));
     FailureWatch watch;
     // The work and the look whether the file can be written again share one budget.
     Connection::BusyBudget budget(tickBudgetMs);
@@ -27,10 +34,27 @@ void DatabaseWatch::tick(const std::function<void()> &work)
         enter(*error);
 }
 
+DatabaseWatch::Blocked DatabaseWatch::blockedBy(const DatabaseError &error)
+{
+    switch (error.kind()) {
+    case DatabaseError::Kind::Full:
+        return Blocked::Full;
+    case DatabaseError::Kind::ReadOnly:
+    case DatabaseError::Kind::Moved:
+        return Blocked::Unwritable;
+    default:
+        return Blocked::Locked;
+    }
+}
+
 void DatabaseWatch::enter(const DatabaseError &error)
 {
-    const Blocked now = error.kind() == DatabaseError::Kind::Full ? Blocked::Full : Blocked::Locked;
-    if (now == Blocked::Full) {
+    const Blocked now = blockedBy(error);
+    if (now == Blocked::Unwritable) {
+        m_barText = phrase(u"Databasen kan ikke skrives: sending og mottak venter",
+                           u"Databasen kan ikke skrives: afsendelse og modtagelse venter",
+                           u"Databasen kan inte skrivas: sändning och mottagning väntar");
+    } else if (now == Blocked::Full) {
         m_barText = phrase(u"Databasen kan ikke skrives (disken er full): sending og mottak venter",
                            u"Databasen kan ikke skrives (disken er fuld): afsendelse og modtagelse "
                            u"venter",
@@ -47,6 +71,13 @@ void DatabaseWatch::enter(const DatabaseError &error)
                 ? phrase(u"Sending og mottak av SMS venter til det er plass igjen.",
                          u"Afsendelse og modtagelse af SMS venter, til der er plads igen.",
                          u"Sändning och mottagning av SMS väntar tills det finns plats igen.")
+            : now == Blocked::Unwritable
+                ? phrase(u"Meldingene blir liggende i modemet, og sending og mottak av SMS "
+                         u"venter til databasefilen kan skrives igjen.",
+                         u"Beskederne bliver liggende i modemet, og afsendelse og modtagelse af "
+                         u"SMS venter, til databasefilen kan skrives igen.",
+                         u"Meddelandena ligger kvar i modemet, och sändning och mottagning av "
+                         u"SMS väntar tills databasfilen kan skrivas igen.")
                 : phrase(u"Sending og mottak av SMS venter og prøves igjen av seg selv.",
                          u"Afsendelse og modtagelse af SMS venter og prøves igen automatisk.",
                          u"Sändning och mottagning av SMS väntar och försöks igen automatiskt.");
@@ -76,6 +107,17 @@ bool DatabaseWatch::writableAgain()
     const std::shared_ptr<Connection> connection = m_state.SharedConnection;
     if (!connection || !connection->isOpen())
         return false;
+    if (connection->fileMoved()) {
+        if (!QFileInfo::exists(connection->path()))
+            return false;
+        try {
+            connection->reopen();
+            qCInfo(lcModem).noquote() << "database file opened anew:" << connection->path();
+        } catch (const std::exception &e) {
+            qCWarning(lcModem).noquote() << "database file not opened anew:" << e.what();
+            return false;
+        }
+    }
     try {
         Connection::BusyBudget budget(tickBudgetMs);
         // Rewriting the stored value changes nothing, but needs the journal and a sync, as

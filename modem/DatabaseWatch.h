@@ -11,8 +11,10 @@ class DatabaseError;
 class ModemHost;
 
 // The timers' work swallows a failing step and tries it again on the next tick. When the
-// steps fail because the file is held by another workstation or its disk is full, this says
-// so in the status box (once) and the status bar (every tick), and says when the work goes on.
+// steps fail because the file is held by another workstation, its disk is full, or it cannot
+// be written (removed or replaced under the program, or read-only), this says so in the status
+// box (once) and the status bar (every tick), and says when the work goes on. A file removed or
+// replaced is opened anew once one stands at its path again.
 class DatabaseWatch
 {
 public:
@@ -23,12 +25,13 @@ public:
     void tick(const std::function<void()> &work);
 
 private:
-    enum class Blocked { No, Locked, Full };
+    enum class Blocked { No, Locked, Full, Unwritable };
     void enter(const DatabaseError &error);
     void leave();
     // A lock may end or a full disk free up while nothing waits to be written: one small
-    // write tells.
+    // write tells. A file removed or replaced is first opened anew when its path holds one.
     bool writableAgain();
+    static Blocked blockedBy(const DatabaseError &error);
 
     AppState &m_state;
     ModemHost &m_host;

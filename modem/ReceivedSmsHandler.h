@@ -10,7 +10,8 @@ struct ModemContext;
 struct ListingOutcome {
     bool ended = false;   // the listing came whole
     bool refused = false; // the modem refused the listing command
-    int handled = 0;      // entries taken in (stored, or known stored) or left for later
+    int handled = 0;      // entries taken in: stored (or known stored) and deleted
+    int kept = 0;         // entries left on the modem: what they carry could not be stored
 };
 
 // Lists the modem's messages and handles each entry. The received-SMS subsystem implements the

@@ -195,8 +195,9 @@ bool Connection::changeTracking()
     return g_changeTracking;
 }
 
-Connection::Connection(sqlite3 *db, const QString &path)
-    : m_db(db), m_path(path), m_tracker(std::make_unique<dbdetail::ChangeTracker>())
+Connection::Connection(sqlite3 *db, const QString &path, const QString &password)
+    : m_db(db), m_path(path), m_password(password),
+      m_tracker(std::make_unique<dbdetail::ChangeTracker>())
 {
 }
 
@@ -268,7 +269,7 @@ std::shared_ptr<Connection> Connection::open(const QString &connectionString)
     const ConnectionParts parts = parseConnectionString(connectionString);
     // Never SQLITE_OPEN_CREATE: a wrong path must not leave an empty database behind.
     sqlite3 *db = openHandle(parts.dataSource, parts.password, SQLITE_OPEN_READWRITE);
-    std::shared_ptr<Connection> connection(new Connection(db, parts.dataSource));
+    std::shared_ptr<Connection> connection(new Connection(db, parts.dataSource, parts.password));
     // The key is only proved by a read; a wrong one must fail here, not at the first query.
     const QVariant tables =
         connection->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -284,13 +285,47 @@ std::shared_ptr<Connection> Connection::create(const QString &path, const QStrin
     if (QFileInfo::exists(path))
         fail(databaseExistsText(path));
     sqlite3 *db = openHandle(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    return std::shared_ptr<Connection>(new Connection(db, path));
+    return std::shared_ptr<Connection>(new Connection(db, path, password));
+}
+
+void Connection::reopen()
+{
+    sqlite3 *fresh = openHandle(m_path, m_password, SQLITE_OPEN_READWRITE);
+    // The key is proved by a read, and an empty file is no database of the program's.
+    sqlite3_stmt *count = nullptr;
+    const bool read =
+        sqlite3_prepare_v2(fresh, "SELECT count(*) FROM sqlite_master", -1, &count, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW;
+    const qint64 tables = read ? sqlite3_column_int64(count, 0) : 0;
+    sqlite3_finalize(count);
+    if (tables == 0) {
+        const DatabaseError failure = read ? emptyFileFailure(m_path) : sqliteFailure(fresh);
+        sqlite3_close_v2(fresh);
+        throw failure;
+    }
+    close();
+    m_db = fresh;
+    // Rows read from the file that went are no longer shared; what this connection knew of
+    // its own changes was of that file.
+    m_snapshots.clear();
+    m_tracker = std::make_unique<dbdetail::ChangeTracker>();
+    if (m_countersAdded)
+        addChangeCounters();
+}
+
+bool Connection::fileMoved() const
+{
+    int moved = 0;
+    return m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
 }
 
 void Connection::addChangeCounters()
 {
     if (!g_changeTracking)
         return;
+    m_countersAdded = true;
     dbdetail::installChangeCounters(checkedHandle());
     m_tracker->noteOwnRows(m_db);
 }

@@ -61,6 +61,13 @@ public:
 
     // Closes at once; recordsets opened on it keep their rows but can no longer write.
     void close();
+    // Opens the file at the same path anew, with the same key, and goes on with it: a file
+    // removed or replaced under the program is written again once one stands there. Sets
+    // still reading finish first. Throws when the path holds no database that opens; the
+    // connection then stays as it was.
+    void reopen();
+    // Whether the file at the path is no longer the one open here (removed, or replaced).
+    bool fileMoved() const;
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     // The raw handle, for backup and benchmark use; nullptr once closed.
@@ -124,11 +131,13 @@ public:
 
 private:
     friend class Recordset;
-    Connection(sqlite3 *db, const QString &path);
+    Connection(sqlite3 *db, const QString &path, const QString &password);
     static sqlite3 *openHandle(const QString &path, const QString &password, int flags);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QString m_password;
+    bool m_countersAdded = false;
     // Rows read on this connection that are still alive somewhere, held weakly: an open of the
     // same query on an unchanged database shares them instead of reading them again.
     std::vector<std::weak_ptr<RecordsetStore>> m_snapshots;

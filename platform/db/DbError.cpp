@@ -43,6 +43,17 @@ QString readOnlyText(const QString &file)
         .arg(shownFile(file));
 }
 
+QString movedText(const QString &file)
+{
+    return phrase(u"Databasefilen %1 er fjernet, flyttet eller byttet ut mens programmet "
+                  u"kjørte: ingenting lagres før filen er tilbake.",
+                  u"Databasefilen %1 er fjernet, flyttet eller udskiftet, mens programmet "
+                  u"kørte: intet gemmes, før filen er tilbage.",
+                  u"Databasfilen %1 har tagits bort, flyttats eller bytts ut medan programmet "
+                  u"körde: ingenting sparas förrän filen är tillbaka.")
+        .arg(shownFile(file));
+}
+
 QString diskText(const QString &file)
 {
     return phrase(u"Databasen %1 kunne ikke leses eller skrives (feil på disken).",
@@ -179,8 +190,11 @@ DatabaseError failureOf(const QString &file, int extended, int systemErrno, cons
             return DatabaseError(Kind::Full, file, fullText(file), detail);
         return DatabaseError(Kind::Other, file, diskText(file), detail);
     case SQLITE_READONLY:
+        if (extended == SQLITE_READONLY_DBMOVED)
+            return DatabaseError(Kind::Moved, file, movedText(file), detail);
+        return DatabaseError(Kind::ReadOnly, file, readOnlyText(file), detail);
     case SQLITE_PERM:
-        return DatabaseError(Kind::Other, file, readOnlyText(file), detail);
+        return DatabaseError(Kind::ReadOnly, file, readOnlyText(file), detail);
     case SQLITE_CONSTRAINT:
         return constraintFailure(file, extended, detail, QVariant());
     case SQLITE_CANTOPEN:
@@ -225,8 +239,16 @@ DatabaseError sqliteFailure(sqlite3 *db)
     DatabaseError error =
         failureOf(databaseFile(db), sqlite3_extended_errcode(db), sqlite3_system_errno(db),
                   QString::fromUtf8(sqlite3_errmsg(db)));
-    if (error.kind() == DatabaseError::Kind::Locked || error.kind() == DatabaseError::Kind::Full)
+    switch (error.kind()) {
+    case DatabaseError::Kind::Locked:
+    case DatabaseError::Kind::Full:
+    case DatabaseError::Kind::ReadOnly:
+    case DatabaseError::Kind::Moved:
         dbdetail::noteBlocking(error);
+        break;
+    default:
+        break;
+    }
     return error;
 }
 
@@ -247,6 +269,12 @@ DatabaseError conflictFailure(const QString &file)
                u"(databasen %1). Ändringen har inte sparats.")
             .arg(shownFile(file)),
         QStringLiteral("The row was changed or deleted by another user since it was read."));
+}
+
+DatabaseError movedFailure(const QString &file)
+{
+    return DatabaseError(DatabaseError::Kind::Moved, file, movedText(file),
+                         QStringLiteral("The database file was moved or removed."));
 }
 
 DatabaseError emptyFileFailure(const QString &path)

@@ -23,6 +23,8 @@ public:
         Constraint, // a row the file's rules refuse (a value already there, a missing value)
         Conflict,   // the row was changed or removed elsewhere since it was read
         Open,       // the file cannot be opened, or is not this program's database
+        ReadOnly,   // the file may be read but not written
+        Moved,      // the file was removed or replaced while it was open: nothing more is written
         Other,
     };
 
@@ -55,6 +57,8 @@ DatabaseError openFailure(const QString &file, int code, const QString &detail);
 // A layer failure of the file that names it ("The row was changed ...", "holds no tables").
 DatabaseError conflictFailure(const QString &file);
 DatabaseError emptyFileFailure(const QString &file);
+// The file open here was removed or replaced: nothing more can be written to it.
+DatabaseError movedFailure(const QString &file);
 
 // The database failure behind e, or nullptr for any other failure.
 const DatabaseError *databaseFailure(const std::exception &e);
@@ -67,7 +71,8 @@ class FailureWatch
 {
 public:
     FailureWatch();
-    // The newest lock or full-disk failure since the watch began, or nullptr.
+    // The newest failure since the watch began that keeps every write out for now (a lock, a
+    // full disk, a file that cannot be written or is no longer there), or nullptr.
     const DatabaseError *blocking() const;
     // Whether a statement that changes the file succeeded since the watch began.
     bool wrote() const;
