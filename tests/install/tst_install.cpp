@@ -124,7 +124,8 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("+46701234567")) &&
                      text.contains(QStringLiteral("28/12/2099")),
                  qPrintable(text));
-        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("operator/.config/portiva"))));
+        for (const QString &folder : {"operator/.config/Portiva3", "operator/.config/portiva"})
+            QVERIFY(!QFileInfo::exists(m_dir.filePath(folder)));
 
         // Without the installation's registration the failure says what to run, and that works.
         QVERIFY(QFile::remove(registry));
@@ -137,6 +138,54 @@ private slots:
         QCOMPARE(run(bin + "portiva-comreg", {library}, user).exitCode, 0);
         printed = run(probe, {pdf}, user);
         QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+    }
+
+    // A user who ran the demo from a clone and then installed: neither what the demo registers
+    // now nor what an earlier demo left in the user's own registry keeps the installed program
+    // from its own grid printer once the clone is moved away.
+    void demoRegistrationNeverShadowsTheInstall()
+    {
+        const QString prefix = m_dir.filePath(QStringLiteral("after-demo"));
+        const Run installed = install(prefix);
+        QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
+        const QString bin = prefix + QStringLiteral("/bin/");
+        const QString library = prefix + QStringLiteral("/lib/portiva3/libtabulon.so");
+        const QString probe = bin + QStringLiteral("probe");
+        QVERIFY(QFile::copy(QStringLiteral(PORTIVA_INSTALL_PROBE), probe));
+
+        const QString clone = m_dir.filePath(QStringLiteral("clone"));
+        const QString built = clone + QStringLiteral("/build/gridprint/libtabulon.so");
+        QVERIFY(QDir().mkpath(QFileInfo(built).absolutePath()));
+        QVERIFY(
+            QFile::copy(QStringLiteral(PORTIVA_BINARY_DIR) + "/gridprint/libtabulon.so", built));
+        const QProcessEnvironment user = userEnvironment(QStringLiteral("demo-user"));
+        const QString home = user.value(QStringLiteral("HOME"));
+        const auto registerIn = [&](const QString &registry, const QStringList &args) {
+            QProcessEnvironment env = user;
+            env.insert(QStringLiteral("PORTIVA_COM_REGISTRY"), registry);
+            return run(bin + "portiva-comreg", args, env).exitCode;
+        };
+        const auto printsThroughTheInstallation = [&](const QString &name) {
+            const QString pdf = m_dir.filePath(name);
+            const Run printed = run(probe, {pdf}, user);
+            QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+            QCOMPARE(printed.out.trimmed(), library);
+            QVERIFY2(pdfText(pdf).contains(QStringLiteral("+46701234567")), qPrintable(name));
+        };
+
+        // The demo's registration is its own, beside its database.
+        QCOMPARE(registerIn(home + "/.local/share/Portiva3/demo/com-registry.ini", {built}), 0);
+        printsThroughTheInstallation(QStringLiteral("while-the-clone-is-there.pdf"));
+
+        // What an earlier demo wrote into the user's registry, and the clone then moved away.
+        const QString earlier = home + QStringLiteral("/.config/portiva/com-registry.ini");
+        QCOMPARE(registerIn(earlier, {built}), 0);
+        QVERIFY(QDir().rename(clone, m_dir.filePath(QStringLiteral("clone-moved"))));
+        printsThroughTheInstallation(QStringLiteral("after-the-move.pdf"));
+        const Run printed = run(probe, {m_dir.filePath(QStringLiteral("said.pdf"))}, user);
+        const QString said = earlier + QStringLiteral(" names ") + built +
+                             QStringLiteral(", which does not exist; using ") + library;
+        QVERIFY2(printed.err.contains(said), qPrintable(printed.err));
     }
 
     // What a Linux user expects of installed programs: a valid desktop entry with an installed
