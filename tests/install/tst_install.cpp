@@ -70,6 +70,24 @@ class TestInstall : public QObject
         return env;
     }
 
+    // The README's uninstall commands, for prefix in place of /usr/local and without sudo.
+    static QString uninstallCommands(const QString &prefix)
+    {
+        QFile readme(QStringLiteral(PORTIVA_SOURCE_DIR) + QStringLiteral("/README.md"));
+        if (!readme.open(QIODevice::ReadOnly))
+            return QStringLiteral("false");
+        const QString text = QString::fromUtf8(readme.readAll());
+        const qsizetype at = text.indexOf(QStringLiteral("To uninstall"));
+        const qsizetype start = text.indexOf(QStringLiteral("```sh\n"), at);
+        const qsizetype end = text.indexOf(QStringLiteral("```"), start + 5);
+        if (at < 0 || start < 0 || end < 0)
+            return QStringLiteral("false");
+        return text.mid(start + 6, end - start - 6)
+            .replace(QStringLiteral("sudo "), QString())
+            .replace(QStringLiteral("/usr/local"), prefix)
+            .replace(QStringLiteral("build/"), QStringLiteral(PORTIVA_BINARY_DIR "/"));
+    }
+
     Run install(const QString &prefix, const QString &destdir = {})
     {
         QProcessEnvironment env = userEnvironment(QStringLiteral("installer"));
@@ -250,6 +268,16 @@ private slots:
         QVERIFY2(answer.contains("356938035643809"), answer.constData());
         sim.kill();
         sim.waitForFinished(5000);
+
+        // The README's uninstall, for this prefix, leaves nothing of the program behind.
+        const Run removed =
+            run(QStringLiteral("bash"), {QStringLiteral("-ec"), uninstallCommands(prefix)},
+                QProcessEnvironment::systemEnvironment());
+        QVERIFY2(removed.exitCode == 0, qPrintable(removed.err));
+        for (const QString &file : listed)
+            QVERIFY2(file.isEmpty() || !QFileInfo::exists(file), qPrintable(file));
+        for (const QString &folder : {"/lib/portiva3", "/share/portiva3"})
+            QVERIFY2(!QFileInfo::exists(prefix + folder), qPrintable(folder));
     }
 
     // A staged install (DESTDIR) records the final paths, not the staging tree's.
