@@ -99,15 +99,31 @@ class TestInstall : public QObject
                    env);
     }
 
+    // An install into a prefix of the test's folder, with the probe copied beside the programs.
+    struct Installation {
+        Run result;
+        QString prefix, bin, library, probe;
+        bool ok() const { return result.exitCode == 0; }
+    };
+    Installation installAt(const QString &name)
+    {
+        Installation at;
+        at.prefix = m_dir.filePath(name);
+        at.result = install(at.prefix);
+        at.bin = at.prefix + QStringLiteral("/bin/");
+        at.library = at.prefix + QStringLiteral("/lib/portiva3/libtabulon.so");
+        at.probe = at.bin + QStringLiteral("probe");
+        if (at.ok() && !QFile::copy(QStringLiteral(PORTIVA_INSTALL_PROBE), at.probe))
+            at.result.exitCode = -1;
+        return at;
+    }
+
 private slots:
     void installedProgramPrintsForEveryUser()
     {
-        const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
-        const Run installed = install(prefix);
-        QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
-
-        const QString bin = prefix + QStringLiteral("/bin/");
-        const QString library = prefix + QStringLiteral("/lib/portiva3/libtabulon.so");
+        const Installation at = installAt(QStringLiteral("prefix"));
+        QVERIFY2(at.ok(), qPrintable(at.result.out + at.result.err));
+        const QString &prefix = at.prefix, &bin = at.bin, &library = at.library;
         for (const QString &program :
              {bin + "Portiva3", bin + "portiva-modemsim", bin + "portiva-comreg"})
             QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
@@ -132,8 +148,7 @@ private slots:
             0);
 
         // A user who registered nothing prints through the installation's registration.
-        const QString probe = bin + QStringLiteral("probe");
-        QVERIFY(QFile::copy(QStringLiteral(PORTIVA_INSTALL_PROBE), probe));
+        const QString &probe = at.probe;
         const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
         Run printed = run(probe, {pdf}, user);
         QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
@@ -163,13 +178,9 @@ private slots:
     // from its own grid printer once the clone is moved away.
     void demoRegistrationNeverShadowsTheInstall()
     {
-        const QString prefix = m_dir.filePath(QStringLiteral("after-demo"));
-        const Run installed = install(prefix);
-        QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
-        const QString bin = prefix + QStringLiteral("/bin/");
-        const QString library = prefix + QStringLiteral("/lib/portiva3/libtabulon.so");
-        const QString probe = bin + QStringLiteral("probe");
-        QVERIFY(QFile::copy(QStringLiteral(PORTIVA_INSTALL_PROBE), probe));
+        const Installation at = installAt(QStringLiteral("after-demo"));
+        QVERIFY2(at.ok(), qPrintable(at.result.out + at.result.err));
+        const QString &bin = at.bin, &library = at.library, &probe = at.probe;
 
         const QString clone = m_dir.filePath(QStringLiteral("clone"));
         const QString built = clone + QStringLiteral("/build/gridprint/libtabulon.so");
