@@ -5,7 +5,9 @@
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace portiva
 {
@@ -34,6 +36,24 @@ void setDatabasePath(AppState &state, const QString &dbPath)
     state.ConnectionString = buildConnectionString(dbPath, databasePassword());
 }
 
+QString userDatabaseFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Portiva3");
+}
+
+QString databaseFileFor(const QString &dbPath)
+{
+    if (dbPath.isEmpty() || QDir::isAbsolutePath(dbPath))
+        return dbPath;
+    return QDir::cleanPath(userDatabaseFolder() + u'/' + dbPath);
+}
+
+QString chooseDatabaseCaption()
+{
+    return phrase(u"Velg database …", u"Vælg database …", u"Välj databas …");
+}
+
 QString startupDatabaseFailureText(const QString &dbPath, const QString &description)
 {
     const QFileInfo file(dbPath);
@@ -51,12 +71,16 @@ QString startupDatabaseFailureText(const QString &dbPath, const QString &descrip
                    .arg(shown, description);
     }
     return what + u'\n' +
-           phrase(u"Start programmet med «Portiva3 --database FILE» for å åpne en annen "
-                  u"database, eller lag en ny med «Portiva3 --create-database FILE».",
-                  u"Start programmet med »Portiva3 --database FILE« for at åbne en anden "
-                  u"database, eller opret en ny med »Portiva3 --create-database FILE«.",
-                  u"Starta programmet med ”Portiva3 --database FILE” för att öppna en annan "
-                  u"databas, eller skapa en ny med ”Portiva3 --create-database FILE”.");
+           phrase(u"Velg en annen database med knappen «%1», eller start programmet med "
+                  u"«Portiva3 --database FILE»; en ny lages med «Portiva3 --create-database "
+                  u"FILE».",
+                  u"Vælg en anden database med knappen »%1«, eller start programmet med "
+                  u"»Portiva3 --database FILE«; en ny oprettes med »Portiva3 --create-database "
+                  u"FILE«.",
+                  u"Välj en annan databas med knappen ”%1”, eller starta programmet med "
+                  u"”Portiva3 --database FILE”; en ny skapas med ”Portiva3 --create-database "
+                  u"FILE”.")
+               .arg(chooseDatabaseCaption());
 }
 
 } // namespace portiva

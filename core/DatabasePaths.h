@@ -21,8 +21,20 @@ DerivedDatabasePaths deriveDatabasePaths(const QString &dbPath);
 // in state changes.
 void setDatabasePath(AppState &state, const QString &dbPath);
 
+// The user's own folder of the program's data (~/.local/share/Portiva3), against which a
+// relative DBPath is taken, so that the program finds the same file from any working folder (a
+// desktop entry starts it wherever it likes).
+QString userDatabaseFolder();
+
+// dbPath as the file it names: a relative path is taken against userDatabaseFolder(); an empty
+// path stays empty.
+QString databaseFileFor(const QString &dbPath);
+
 // What the operator is told when the database at dbPath does not open at start-up: the file
-// looked for, why it did not open (description), and how to name another file or make one.
+// looked for, why it did not open (description), and how to choose another file or make one.
 QString startupDatabaseFailureText(const QString &dbPath, const QString &description);
+
+// The caption of the login's button that chooses a database file.
+QString chooseDatabaseCaption();
 
 } // namespace portiva

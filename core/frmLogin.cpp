@@ -1,5 +1,6 @@
 #include "core/frmLogin.h"
 
+#include "core/DatabaseMenu.h"
 #include "core/DatabasePaths.h"
 #include "core/LoginCheck.h"
 #include "core/SystemNames.h"
@@ -11,6 +12,8 @@
 #include "platform/ui/WindowRegistry.h"
 #include "programstate/AppState.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,8 +26,10 @@ namespace portiva
 frmLogin::frmLogin(AppState &state, Settings &settings, const QString &commandLineDatabase,
                    QWidget *parent)
     : QDialog(parent), m_state(state), m_settings(settings),
-      m_commandLineDatabase(commandLineDatabase), m_txtUserName(new QLineEdit(this)),
-      m_txtPassword(new QLineEdit(this)), m_txtComputerName(new QLineEdit(this))
+      m_commandLineDatabase(commandLineDatabase), m_fileChooser(&DatabaseMenu::chooseDatabaseFile),
+      m_txtUserName(new QLineEdit(this)), m_txtPassword(new QLineEdit(this)),
+      m_txtComputerName(new QLineEdit(this)),
+      m_cmdChooseDatabase(new QPushButton(chooseDatabaseCaption(), this))
 {
     setObjectName(QStringLiteral("frmLogin"));
     registerForm(this);
@@ -52,7 +57,10 @@ frmLogin::frmLogin(AppState &state, Settings &settings, const QString &commandLi
     ok->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdChooseDatabase->setObjectName(QStringLiteral("cmdChooseDatabase"));
+    m_cmdChooseDatabase->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_cmdChooseDatabase);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -63,6 +71,7 @@ frmLogin::frmLogin(AppState &state, Settings &settings, const QString &commandLi
 
     connect(ok, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
+    connect(m_cmdChooseDatabase, &QPushButton::clicked, this, &frmLogin::cmdChooseDatabase_Click);
 
     Form_Load();
 }
@@ -76,20 +85,32 @@ void frmLogin::Form_Load()
         m_txtComputerName->setText(systemComputerName());
         OpenLoginDatabase();
     });
+    showDatabaseChoice();
+}
+
+QString frmLogin::databaseToOpen() const
+{
+    if (!m_chosenDatabase.isEmpty())
+        return m_chosenDatabase;
+    if (!m_commandLineDatabase.isEmpty())
+        return m_commandLineDatabase;
+    const QString file =
+        databaseFileFor(m_settings.text(QStringLiteral("DBpath"), QStringLiteral("Brimo02.mdb")));
+    // Made at once, so that the file the message names can be made there, or chosen from it.
+    if (file.startsWith(userDatabaseFolder() + u'/'))
+        QDir().mkpath(userDatabaseFolder());
+    return file;
 }
 
 void frmLogin::OpenLoginDatabase()
 {
     adoPrimaryRS.reset();
-    const QString path =
-        m_commandLineDatabase.isEmpty()
-            ? m_settings.text(QStringLiteral("DBpath"), QStringLiteral("Brimo02.mdb"))
-            : m_commandLineDatabase;
+    const QString path = databaseToOpen();
     // Before a login nothing else in the program can choose a file: the message says which
-    // file was looked for and how to start on another.
+    // file was looked for and how to choose or make another.
     try {
         setDatabasePath(m_state, path);
-        m_state.DBPathForThisRun = !m_commandLineDatabase.isEmpty();
+        m_state.DBPathForThisRun = m_chosenDatabase.isEmpty() && !m_commandLineDatabase.isEmpty();
         m_state.SharedConnection = Connection::open(m_state.ConnectionString);
         auto passwords =
             Recordset::open(m_state.SharedConnection,
@@ -98,6 +119,29 @@ void frmLogin::OpenLoginDatabase()
         adoPrimaryRS = std::move(passwords);
     } catch (const std::exception &e) {
         throw Error(startupDatabaseFailureText(path, errorDescription(e)));
+    }
+}
+
+void frmLogin::showDatabaseChoice()
+{
+    m_cmdChooseDatabase->setVisible(!adoPrimaryRS);
+}
+
+void frmLogin::cmdChooseDatabase_Click()
+{
+    const QString chosen = m_fileChooser ? m_fileChooser(this, databaseToOpen()) : QString();
+    if (chosen.isEmpty())
+        return; // cancelled: the login stays as it was
+    const QString previous = m_chosenDatabase;
+    m_chosenDatabase = QFileInfo(chosen).absoluteFilePath();
+    // A file that does not open is said so and is not kept: the next try is the file before it.
+    if (!guarded([this] { OpenLoginDatabase(); }))
+        m_chosenDatabase = previous;
+    showDatabaseChoice();
+    if (adoPrimaryRS) {
+        // The login starts now, as it would have with this file: at the user name.
+        m_txtUserName->selectAll();
+        m_txtUserName->setFocus();
     }
 }
 
@@ -114,7 +158,9 @@ void frmLogin::cmdOK_Click()
         m_state.CurrentComputerName = m_txtComputerName->text();
         if (!adoPrimaryRS) {
             // The database did not open at load: try again, and say why when it still fails.
-            if (!guarded([this] { OpenLoginDatabase(); })) {
+            const bool opened = guarded([this] { OpenLoginDatabase(); });
+            showDatabaseChoice();
+            if (!opened) {
                 selectPassword();
                 return;
             }
@@ -137,6 +183,7 @@ void frmLogin::cmdOK_Click()
             selectPassword();
             // Re-read the table, so a password changed at another workstation counts.
             guarded([this] { OpenLoginDatabase(); });
+            showDatabaseChoice();
             return;
         }
     });

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
+class QPushButton;
 
 namespace portiva
 {
@@ -33,17 +35,30 @@ public:
     // Esc and the close box end the login the way Cancel does.
     void reject() override;
 
+    // While no database is open: asks for a database file (as the File menu's "&Database"
+    // does) and opens it; a file that opens becomes the database kept for the next start.
+    void cmdChooseDatabase_Click();
+    // Asks for a database file; an empty result means the operator cancelled.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &currentPath)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
 private:
     void OpenLoginDatabase();
+    // The file to open: the one chosen here, else the command line's, else the setting's.
+    QString databaseToOpen() const;
+    void showDatabaseChoice();
     void selectPassword();
 
     AppState &m_state;
     Settings &m_settings;
     QString m_commandLineDatabase;
+    QString m_chosenDatabase;
+    FileChooser m_fileChooser;
     std::shared_ptr<Recordset> adoPrimaryRS;
     QLineEdit *m_txtUserName;
     QLineEdit *m_txtPassword;
     QLineEdit *m_txtComputerName;
+    QPushButton *m_cmdChooseDatabase;
 };
 
 } // namespace portiva

@@ -6,6 +6,7 @@
 #include "platform/phrase/Phrase.h"
 #include "platform/vb/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,6 +33,30 @@ QString damagedLanguageTableText()
                   u"Installér programmet igen.",
                   u"Programmets inbyggda språktabell är skadad, så ingen databas har skapats. "
                   u"Installera programmet på nytt.");
+}
+
+// A new file needs a folder to go into: when that is what is missing, the message names the
+// folder, not the file.
+void requireFolderFor(const QString &path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    const QString shown =
+        QStringLiteral("«") + QDir::toNativeSeparators(folder.filePath()) + QStringLiteral("»");
+    if (!folder.exists())
+        throw Error(phrase(u"Mappen %1 finnes ikke, så ingen database er laget.",
+                           u"Mappen %1 findes ikke, så ingen database er lavet.",
+                           u"Mappen %1 finns inte, så ingen databas har skapats.")
+                        .arg(shown));
+    if (!folder.isDir())
+        throw Error(phrase(u"%1 er ikke en mappe, så ingen database er laget.",
+                           u"%1 er ikke en mappe, så ingen database er lavet.",
+                           u"%1 är inte en mapp, så ingen databas har skapats.")
+                        .arg(shown));
+    if (!folder.isWritable())
+        throw Error(phrase(u"Mappen %1 kan ikke skrives i, så ingen database er laget.",
+                           u"Mappen %1 kan ikke skrives i, så ingen database er lavet.",
+                           u"Det går inte att skriva i mappen %1, så ingen databas har skapats.")
+                        .arg(shown));
 }
 
 QString resourceText(const QString &name)
@@ -160,6 +185,7 @@ void createDatabase(const QString &path, const QString &adminPassword)
                            u"Ingen databasfil angavs, så ingen databas har skapats."));
     if (QFileInfo::exists(path))
         throw Error(databaseExistsText(path));
+    requireFolderFor(path);
     const QString schema = schemaSql();
     const QList<LanguageSeedRow> texts = languageSeedRows(); // fail before any file exists
     std::shared_ptr<Connection> connection;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -19,9 +20,32 @@ namespace portiva::com
 namespace
 {
 
-const QString kFileName = QStringLiteral("/portiva/com-registry.ini");
+Q_LOGGING_CATEGORY(lcCom, "portiva.com")
+
+// The registry lives in the same configuration folder as the program's settings; the folder
+// earlier versions used is still read after it, so their registrations keep working.
+const QString kFileName = QStringLiteral("/Portiva3/com-registry.ini");
+const QString kEarlierFileName = QStringLiteral("/portiva/com-registry.ini");
 
 QString s_lastError;
+
+bool redirected()
+{
+    return !qEnvironmentVariableIsEmpty("PORTIVA_COM_REGISTRY");
+}
+
+QString userConfigDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+// The per-user files in the order they are read: the current one, then the earlier folder's.
+QStringList userRegistryFiles()
+{
+    if (redirected())
+        return {userRegistryFile()};
+    return {userRegistryFile(), userConfigDir() + kEarlierFileName};
+}
 
 QString classKey(const Guid &clsid, const QString &leaf)
 {
@@ -34,10 +58,9 @@ using GetClassObjectFn = HResult (*)(const Guid &, const Guid &, void **);
 
 QString userRegistryFile()
 {
-    const QByteArray env = qgetenv("PORTIVA_COM_REGISTRY");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + kFileName;
+    if (redirected())
+        return QString::fromLocal8Bit(qgetenv("PORTIVA_COM_REGISTRY"));
+    return userConfigDir() + kFileName;
 }
 
 QString installationRegistryFile()
@@ -56,24 +79,47 @@ QStringList systemRegistryFiles()
         dirs.removeFirst(); // the per-user location
     QStringList files;
     for (const QString &d : dirs)
-        files << d + kFileName;
+        files << d + kFileName << d + kEarlierFileName;
     return files;
 }
 
 QString inprocServerFor(const Guid &clsid)
 {
     const QStringList files =
-        QStringList{userRegistryFile(), installationRegistryFile()} + systemRegistryFiles();
+        userRegistryFiles() + QStringList{installationRegistryFile()} + systemRegistryFiles();
     const QString key = classKey(clsid, QStringLiteral("InprocServer"));
+    // A library that was registered and then moved or removed (a build folder, an old
+    // install) must not hide the one registered after it, in the installation's file.
+    QStringList gone;
+    QString found, firstGone, className;
     for (const QString &f : files) {
         if (f.isEmpty() || !QFileInfo::exists(f))
             continue;
         QSettings ini(f, QSettings::IniFormat);
         const QString v = ini.value(key).toString();
-        if (!v.isEmpty())
-            return v;
+        if (v.isEmpty())
+            continue;
+        if (QFileInfo(v).isFile()) {
+            found = v;
+            if (!gone.isEmpty())
+                gone << QStringLiteral("using %1, registered in %2").arg(v, f);
+            break;
+        }
+        gone << QStringLiteral("%1 names %2, which does not exist").arg(f, v);
+        if (firstGone.isEmpty()) {
+            firstGone = v;
+            className = ini.value(classKey(clsid, QStringLiteral("Name"))).toString();
+        }
     }
-    return {};
+    if (gone.isEmpty())
+        return found;
+    if (found.isEmpty())
+        gone << QStringLiteral("no other registration names it");
+    const QString what = (className.isEmpty() ? QString() : className + u' ') + clsid.toString();
+    qCWarning(lcCom, "Class %s: %s.", qPrintable(what),
+              qPrintable(gone.join(QStringLiteral("; "))));
+    // With nothing else registered, the load of the missing file says which file it was.
+    return found.isEmpty() ? firstGone : found;
 }
 
 HResult registerServer(const ServerRegistration &reg)
@@ -101,20 +147,24 @@ HResult registerServer(const ServerRegistration &reg)
 
 HResult unregisterServer(const ServerRegistration &reg)
 {
-    const QString file = userRegistryFile();
-    if (!QFileInfo::exists(file))
-        return S_OK_;
-    QSettings ini(file, QSettings::IniFormat);
-    const QString current =
-        ini.value(classKey(reg.clsid, QStringLiteral("InprocServer"))).toString();
-    // Another install's registration is never removed by this one.
-    if (current.isEmpty() || current != reg.libraryPath)
-        return S_OK_;
-    ini.remove(QStringLiteral("CLSID/") + reg.clsid.toKey());
-    ini.remove(QStringLiteral("Interface/") + reg.iid.toKey());
-    ini.remove(QStringLiteral("TypeLib/") + reg.libid.toKey());
-    ini.sync();
-    return ini.status() == QSettings::NoError ? S_OK_ : SELFREG_E_CLASS_;
+    HResult result = S_OK_;
+    for (const QString &file : userRegistryFiles()) {
+        if (!QFileInfo::exists(file))
+            continue;
+        QSettings ini(file, QSettings::IniFormat);
+        const QString current =
+            ini.value(classKey(reg.clsid, QStringLiteral("InprocServer"))).toString();
+        // Another install's registration is never removed by this one.
+        if (current.isEmpty() || current != reg.libraryPath)
+            continue;
+        ini.remove(QStringLiteral("CLSID/") + reg.clsid.toKey());
+        ini.remove(QStringLiteral("Interface/") + reg.iid.toKey());
+        ini.remove(QStringLiteral("TypeLib/") + reg.libid.toKey());
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            result = SELFREG_E_CLASS_;
+    }
+    return result;
 }
 
 QString modulePathOf(const void *address)

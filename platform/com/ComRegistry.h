@@ -11,7 +11,8 @@
 namespace portiva::com
 {
 
-// The per-user registry file, or $PORTIVA_COM_REGISTRY when that is set.
+// The per-user registry file (beside the program's settings), or $PORTIVA_COM_REGISTRY when that
+// is set. Unless redirected, the file of the earlier per-user folder is read after it.
 QString userRegistryFile();
 // The registry of the installation this program belongs to, beside the installed component:
 // written when the program is installed, read by every user's program after their own file.
@@ -19,8 +20,9 @@ QString installationRegistryFile();
 // The system-wide registry files of the desktop's configuration folders, read last.
 QStringList systemRegistryFiles();
 
-// The library registered for a class: the per-user file first, then the installation's, then
-// the system-wide ones; empty when none names it.
+// The library registered for a class: the per-user files first, then the installation's, then
+// the system-wide ones; empty when none names it. An entry whose library is no longer there is
+// passed over, and a line on the terminal says so.
 QString inprocServerFor(const Guid &clsid);
 
 // What a server library records about itself when it registers.
@@ -39,7 +41,8 @@ struct ServerRegistration {
 // Writes the class, interface and type library into the per-user file (or the file that
 // $PORTIVA_COM_REGISTRY names).
 HResult registerServer(const ServerRegistration &reg);
-// Removes them again, but only when the class is registered to this same library.
+// Removes them again from the per-user files, but only where the class is registered to this
+// same library.
 HResult unregisterServer(const ServerRegistration &reg);
 
 // The absolute, resolved path of the shared object that holds the given address.

@@ -33,6 +33,9 @@ private slots:
     void unreachableDatabaseIsReportedAndNeverLetsIn();
     void commandLineDatabaseWinsOverTheSetting();
     void cancelEndsTheLogin();
+    void relativeSettingIsTakenInTheUsersFolder_data();
+    void relativeSettingIsTakenInTheUsersFolder();
+    void chooseDatabaseWhenNoneOpens();
 
 private:
     struct Window {
@@ -40,6 +43,8 @@ private:
         std::unique_ptr<frmLogin> login;
     };
     Window openLogin(AppState &state, const QString &commandLine, const QString &settingPath = {});
+    // The user's data folder of this test (XDG_DATA_HOME), made empty.
+    QString freshDataFolder(const QString &name);
     static void typeAndPressOk(frmLogin &login, const QString &name, const QString &password);
 
     QTemporaryDir m_dir;
@@ -184,6 +189,7 @@ void TestLogin::controlsAndCaptions()
              QStringLiteral("Cancel"));
     QVERIFY(!login.findChild<QLineEdit *>(QStringLiteral("txtComputerName"))->text().isEmpty());
     QVERIFY(!login.LoginSucceeded);
+    QVERIFY(!login.findChild<QPushButton *>(QStringLiteral("cmdChooseDatabase"))->isVisible());
     // The login opened the database: paths and connection are in place.
     QCOMPARE(state.DBPath, m_database);
     QVERIFY(state.BackupDatabasePath.endsWith(QStringLiteral("loginBAK.mdb")));
@@ -268,8 +274,8 @@ void TestLogin::unreachableDatabaseIsReportedAndNeverLetsIn()
     QFETCH(QByteArray, content);
     QFETCH(QString, first);
     const QString hint = QStringLiteral(
-        "Start programmet med «Portiva3 --database FILE» for å åpne en annen database, eller lag "
-        "en ny med «Portiva3 --create-database FILE».");
+        "Velg en annen database med knappen «Velg database …», eller start programmet med "
+        "«Portiva3 --database FILE»; en ny lages med «Portiva3 --create-database FILE».");
     ScriptedDialogs boxes;
     AppState state;
     const QString path = m_dir.filePath(name);
@@ -338,6 +344,127 @@ void TestLogin::cancelEndsTheLogin()
     QTest::keyClick(e.login.get(), Qt::Key_Escape);
     QVERIFY(!e.login->LoginSucceeded);
     QVERIFY(!e.login->isVisible());
+}
+
+QString TestLogin::freshDataFolder(const QString &name)
+{
+    const QString home = m_dir.filePath(name);
+    QDir(home).removeRecursively();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    return home;
+}
+
+void TestLogin::relativeSettingIsTakenInTheUsersFolder_data()
+{
+    QTest::addColumn<QString>("setting"); // "" = no DBPath stored
+    QTest::addColumn<QString>("file");    // <data> the user's data folder, <tmp> the test's folder
+    QTest::newRow("no setting") << ""
+                                << "<data>/Portiva3/Brimo02.mdb";
+    QTest::newRow("a bare name") << "Anlegg.mdb"
+                                 << "<data>/Portiva3/Anlegg.mdb";
+    QTest::newRow("a relative path") << "sites/../Anlegg.mdb"
+                                     << "<data>/Portiva3/Anlegg.mdb";
+    QTest::newRow("an absolute path") << "<tmp>/elsewhere.mdb"
+                                      << "<tmp>/elsewhere.mdb";
+}
+
+// The file the program opens is the same from every working folder (a desktop entry's start
+// names none), and the message of a missing one names that file.
+void TestLogin::relativeSettingIsTakenInTheUsersFolder()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, file);
+    const QString data = freshDataFolder(QStringLiteral("data"));
+    setting.replace(QStringLiteral("<tmp>"), m_dir.path());
+    file = QDir::cleanPath(file.replace(QStringLiteral("<data>"), data)
+                               .replace(QStringLiteral("<tmp>"), m_dir.path()));
+    QFile::remove(file);
+    const QString previous = QDir::currentPath();
+    for (const QString &folder : {QStringLiteral("first"), QStringLiteral("second/deeper")}) {
+        QVERIFY(QDir().mkpath(m_dir.filePath(folder)));
+        QDir::setCurrent(m_dir.filePath(folder));
+        ScriptedDialogs boxes;
+        AppState state;
+        Window missing = openLogin(state, QString(), setting);
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(boxes.lastText().section(u'\n', 0, 0),
+                 QStringLiteral("Databasen %1 finnes ikke.").arg(file));
+        // The folder is there, ready for the file the message names.
+        QVERIFY(QFileInfo(QFileInfo(file).absolutePath()).isDir());
+
+        QVERIFY(QFile::copy(m_database, file));
+        AppState opened;
+        Window w = openLogin(opened, QString(), setting);
+        QCOMPARE(boxes.calls().size(), 1);
+        QCOMPARE(opened.DBPath, file);
+        QVERIFY(opened.BackupDatabasePath.startsWith(QFileInfo(file).absolutePath()));
+        typeAndPressOk(*w.login, QStringLiteral("Forvaltermann"), QStringLiteral("Hemmelig"));
+        QVERIFY(w.login->LoginSucceeded);
+        QVERIFY(QFile::remove(file));
+    }
+    QDir::setCurrent(previous);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestLogin::chooseDatabaseWhenNoneOpens()
+{
+    freshDataFolder(QStringLiteral("choosing"));
+    ScriptedDialogs boxes;
+    AppState state;
+    const QString missing = m_dir.filePath(QStringLiteral("gone.mdb"));
+    Window w = openLogin(state, missing);
+    frmLogin &login = *w.login;
+    auto *choose = login.findChild<QPushButton *>(QStringLiteral("cmdChooseDatabase"));
+    QVERIFY(choose);
+    QCOMPARE(choose->text(), QStringLiteral("Velg database …"));
+    QVERIFY(choose->isVisible());
+    QVERIFY(boxes.lastText().contains(QStringLiteral("knappen «Velg database …»")));
+
+    QStringList offered;
+    QString answer;
+    login.setFileChooser([&](QWidget *, const QString &current) {
+        offered << current;
+        return answer;
+    });
+    // Cancelled: nothing changes, nothing is said.
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QCOMPARE(offered, QStringList{missing});
+    QCOMPARE(boxes.calls().size(), 1);
+    QVERIFY(choose->isVisible());
+
+    // A file that is no database: said, and not kept.
+    answer = m_dir.filePath(QStringLiteral("not-a-database.mdb"));
+    {
+        QFile f(answer);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QCOMPARE(boxes.calls().size(), 2);
+    QVERIFY2(boxes.lastText().contains(answer), qPrintable(boxes.lastText()));
+    QVERIFY(choose->isVisible());
+    typeAndPressOk(login, QStringLiteral("Forvaltermann"), QStringLiteral("Hemmelig"));
+    QCOMPARE(boxes.calls().size(), 3);
+    QCOMPARE(boxes.lastText().section(u'\n', 0, 0),
+             QStringLiteral("Databasen %1 finnes ikke.").arg(missing));
+    QVERIFY(!login.LoginSucceeded);
+
+    // A database: opened, kept for the next start (not for this run only), and logged in to.
+    answer = m_database;
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QCOMPARE(boxes.calls().size(), 3);
+    QVERIFY(!choose->isVisible());
+    QCOMPARE(state.DBPath, m_database);
+    QVERIFY(!state.DBPathForThisRun);
+    QVERIFY(state.SharedConnection && state.SharedConnection->isOpen());
+    QCOMPARE(login.focusWidget(), login.findChild<QLineEdit *>(QStringLiteral("txtUserName")));
+    // A refused password reads the chosen file again, not the one named at the start.
+    typeAndPressOk(login, QStringLiteral("Forvaltermann"), QStringLiteral("feil"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Invalid Password, try again!"));
+    QCOMPARE(state.DBPath, m_database);
+    typeAndPressOk(login, QStringLiteral("Forvaltermann"), QStringLiteral("Hemmelig"));
+    QVERIFY(login.LoginSucceeded);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_MAIN(TestLogin)

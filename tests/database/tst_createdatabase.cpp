@@ -21,6 +21,7 @@ private slots:
     void fileIsEncrypted();
     void opensOnlyWithTheDatabasePassword();
     void refusesExistingFile();
+    void leavesNothingOnFailure_data();
     void leavesNothingOnFailure();
     void seedRows();
     void languageRows_data();
@@ -91,11 +92,49 @@ void TestCreateDatabase::refusesExistingFile()
     QCOMPARE(m_connection->scalar(QStringLiteral("SELECT count(*) FROM Modem")).toInt(), 1);
 }
 
+void TestCreateDatabase::leavesNothingOnFailure_data()
+{
+    QTest::addColumn<QString>("folder"); // in the test's folder; made as a file when "file"
+    QTest::addColumn<QString>("kind");   // "missing", "file", "read-only"
+    QTest::addColumn<QString>("said");   // %1 the folder as shown
+    QTest::newRow("no such folder") << "no-such-folder/deeper"
+                                    << "missing"
+                                    << "Mappen «%1» finnes ikke, så ingen database er laget.";
+    QTest::newRow("a file where the folder goes")
+        << "plain-file"
+        << "file"
+        << "«%1» er ikke en mappe, så ingen database er laget.";
+    QTest::newRow("a folder nobody may write in")
+        << "read-only"
+        << "read-only"
+        << "Mappen «%1» kan ikke skrives i, så ingen database er laget.";
+}
+
 void TestCreateDatabase::leavesNothingOnFailure()
 {
-    const QString path = freshPath(QStringLiteral("no-such-folder/new.db"));
-    QVERIFY_THROWS_EXCEPTION(portiva::Error, createDatabase(path, QString()));
+    QFETCH(QString, folder);
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString dir = freshPath(folder);
+    if (kind == u"file") {
+        QFile f(dir);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == u"read-only") {
+        QVERIFY(QDir().mkpath(dir));
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(dir).isWritable())
+            QSKIP("this user may write in any folder");
+    }
+    const QString path = dir + QStringLiteral("/new.db");
+    try {
+        createDatabase(path, QString());
+        QFAIL("made a database");
+    } catch (const Error &e) {
+        QCOMPARE(e.description(), said.arg(dir));
+    }
     QVERIFY(!QFile::exists(path));
+    if (kind == u"read-only")
+        QVERIFY(QDir(dir).isEmpty());
     QVERIFY_THROWS_EXCEPTION(portiva::Error, createDatabase(QString(), QString()));
 }
 

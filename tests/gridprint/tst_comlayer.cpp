@@ -4,9 +4,12 @@
 #include "platform/com/ComRegistry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <dlfcn.h>
 #include <thread>
@@ -14,6 +17,58 @@
 using namespace portiva::com;
 using namespace portiva::gridprint;
 using namespace portiva::gridprint::test;
+
+namespace
+{
+
+const QString kServerKey = "CLSID/" + CLSID_VeskDGPrinterL.toKey() + "/InprocServer";
+
+// The per-user and system-wide configuration folders of a user of the test's own, without the
+// redirection the other tests use.
+class ConfigFolders
+{
+public:
+    ConfigFolders()
+    {
+        for (const char *name : {"PORTIVA_COM_REGISTRY", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qunsetenv("PORTIVA_COM_REGISTRY");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath("config")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_dir.filePath("xdg")));
+    }
+    ~ConfigFolders()
+    {
+        for (const Saved &s : m_saved) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    // Registers the class in the given file of this user's folders to library.
+    void registerIn(const QString &relative, const QString &library) const
+    {
+        QSettings ini(path(relative), QSettings::IniFormat);
+        ini.setValue(kServerKey, library);
+        ini.setValue("CLSID/" + CLSID_VeskDGPrinterL.toKey() + "/Name", "VeskDGPrinterL");
+    }
+    static QString registered(const QString &file)
+    {
+        return QSettings(file, QSettings::IniFormat).value(kServerKey).toString();
+    }
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QTemporaryDir m_dir;
+    QList<Saved> m_saved;
+};
+
+} // namespace
 
 class TestComLayer : public QObject
 {
@@ -160,6 +215,83 @@ private slots:
         QSettings ini(reg.registryFile(), QSettings::IniFormat);
         QCOMPARE(ini.value("CLSID/" + CLSID_VeskDGPrinterL.toKey() + "/InprocServer").toString(),
                  QFileInfo(TABULON_LIBRARY).canonicalFilePath());
+    }
+
+    // A registration goes beside the program's settings; the folder earlier versions wrote is
+    // still read after it, and an unregistration cleans both.
+    void userRegistryLivesBesideTheSettings()
+    {
+        ConfigFolders folders;
+        const QString library = QFileInfo(TABULON_LIBRARY).canonicalFilePath();
+        QVERIFY(RegisteredTabulon::comreg({TABULON_LIBRARY}));
+        const QString current = folders.path("config/Portiva3/com-registry.ini");
+        QCOMPARE(userRegistryFile(), current);
+        QCOMPARE(ConfigFolders::registered(current), library);
+        QVERIFY(!QFileInfo::exists(folders.path("config/portiva")));
+
+        const QString copy = folders.path("libtabulon-earlier.so");
+        QVERIFY(QFile::copy(TABULON_LIBRARY, copy));
+        folders.registerIn("config/portiva/com-registry.ini", copy);
+        QCOMPARE(inprocServerFor(CLSID_VeskDGPrinterL), library); // the current file first
+        QVERIFY(RegisteredTabulon::comreg({"-u", TABULON_LIBRARY}));
+        QVERIFY(ConfigFolders::registered(current).isEmpty());
+        QCOMPARE(inprocServerFor(CLSID_VeskDGPrinterL), copy); // then the earlier folder's
+        HResult hr = E_FAIL_;
+        I_VeskDGPrinterL *p = createPrinter(&hr);
+        QCOMPARE(hr, S_OK_);
+        p->release();
+        QVERIFY(RegisteredTabulon::comreg({"-u", copy}));
+        QVERIFY(
+            ConfigFolders::registered(folders.path("config/portiva/com-registry.ini")).isEmpty());
+    }
+
+    // A registered library that was moved away (a build folder, say) leaves the class to the
+    // next registration that names a library that is there, and the terminal says so.
+    void goneLibraryFallsThrough_data()
+    {
+        QTest::addColumn<QString>("gone");   // the file naming a library that is not there
+        QTest::addColumn<QString>("usable"); // the file naming one that is; "" none
+        QTest::newRow("user, then earlier user folder") << "config/Portiva3/com-registry.ini"
+                                                        << "config/portiva/com-registry.ini";
+        QTest::newRow("user, then system") << "config/Portiva3/com-registry.ini"
+                                           << "xdg/Portiva3/com-registry.ini";
+        QTest::newRow("earlier user folder, then earlier system folder")
+            << "config/portiva/com-registry.ini"
+            << "xdg/portiva/com-registry.ini";
+        QTest::newRow("nothing else") << "config/Portiva3/com-registry.ini"
+                                      << "";
+    }
+    void goneLibraryFallsThrough()
+    {
+        QFETCH(QString, gone);
+        QFETCH(QString, usable);
+        ConfigFolders folders;
+        const QString moved = folders.path("build/gridprint/libtabulon.so");
+        folders.registerIn(gone, moved);
+        const QString library = folders.path("installed/libtabulon.so");
+        QDir().mkpath(folders.path("installed"));
+        QVERIFY(QFile::copy(TABULON_LIBRARY, library));
+        if (!usable.isEmpty())
+            folders.registerIn(usable, library);
+
+        const QString said = QRegularExpression::escape(
+            "Class VeskDGPrinterL " + CLSID_VeskDGPrinterL.toString() + ": " + folders.path(gone) +
+            " names " + moved + ", which does not exist; " +
+            (usable.isEmpty()
+                 ? QString("no other registration names it.")
+                 : "using " + library + ", registered in " + folders.path(usable) + "."));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + said + "$"));
+        HResult hr = E_FAIL_;
+        I_VeskDGPrinterL *p = createPrinter(&hr);
+        if (usable.isEmpty()) {
+            // The failure names the file that was registered.
+            QCOMPARE(hr, E_MODULE_NOT_FOUND_);
+            QVERIFY2(lastErrorText().contains(moved), qPrintable(lastErrorText()));
+            return;
+        }
+        QCOMPARE(hr, S_OK_);
+        QVERIFY(p);
+        p->release();
     }
 };
 

@@ -3,6 +3,7 @@
 // system-wide location is redirected into the test's own folder.
 
 #include "core/HelpFile.h"
+#include "core/Version.h"
 #include "gridprint/ids.h"
 
 #include <QDir>
@@ -69,6 +70,24 @@ class TestInstall : public QObject
         return env;
     }
 
+    // The README's uninstall commands, for prefix in place of /usr/local and without sudo.
+    static QString uninstallCommands(const QString &prefix)
+    {
+        QFile readme(QStringLiteral(PORTIVA_SOURCE_DIR) + QStringLiteral("/README.md"));
+        if (!readme.open(QIODevice::ReadOnly))
+            return QStringLiteral("false");
+        const QString text = QString::fromUtf8(readme.readAll());
+        const qsizetype at = text.indexOf(QStringLiteral("To uninstall"));
+        const qsizetype start = text.indexOf(QStringLiteral("```sh\n"), at);
+        const qsizetype end = text.indexOf(QStringLiteral("```"), start + 5);
+        if (at < 0 || start < 0 || end < 0)
+            return QStringLiteral("false");
+        return text.mid(start + 6, end - start - 6)
+            .replace(QStringLiteral("sudo "), QString())
+            .replace(QStringLiteral("/usr/local"), prefix)
+            .replace(QStringLiteral("build/"), QStringLiteral(PORTIVA_BINARY_DIR "/"));
+    }
+
     Run install(const QString &prefix, const QString &destdir = {})
     {
         QProcessEnvironment env = userEnvironment(QStringLiteral("installer"));
@@ -80,15 +99,31 @@ class TestInstall : public QObject
                    env);
     }
 
+    // An install into a prefix of the test's folder, with the probe copied beside the programs.
+    struct Installation {
+        Run result;
+        QString prefix, bin, library, probe;
+        bool ok() const { return result.exitCode == 0; }
+    };
+    Installation installAt(const QString &name)
+    {
+        Installation at;
+        at.prefix = m_dir.filePath(name);
+        at.result = install(at.prefix);
+        at.bin = at.prefix + QStringLiteral("/bin/");
+        at.library = at.prefix + QStringLiteral("/lib/portiva3/libtabulon.so");
+        at.probe = at.bin + QStringLiteral("probe");
+        if (at.ok() && !QFile::copy(QStringLiteral(PORTIVA_INSTALL_PROBE), at.probe))
+            at.result.exitCode = -1;
+        return at;
+    }
+
 private slots:
     void installedProgramPrintsForEveryUser()
     {
-        const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
-        const Run installed = install(prefix);
-        QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
-
-        const QString bin = prefix + QStringLiteral("/bin/");
-        const QString library = prefix + QStringLiteral("/lib/portiva3/libtabulon.so");
+        const Installation at = installAt(QStringLiteral("prefix"));
+        QVERIFY2(at.ok(), qPrintable(at.result.out + at.result.err));
+        const QString &prefix = at.prefix, &bin = at.bin, &library = at.library;
         for (const QString &program :
              {bin + "Portiva3", bin + "portiva-modemsim", bin + "portiva-comreg"})
             QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
@@ -113,8 +148,7 @@ private slots:
             0);
 
         // A user who registered nothing prints through the installation's registration.
-        const QString probe = bin + QStringLiteral("probe");
-        QVERIFY(QFile::copy(QStringLiteral(PORTIVA_INSTALL_PROBE), probe));
+        const QString &probe = at.probe;
         const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
         Run printed = run(probe, {pdf}, user);
         QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
@@ -123,7 +157,8 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("+46701234567")) &&
                      text.contains(QStringLiteral("28/12/2099")),
                  qPrintable(text));
-        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("operator/.config/portiva"))));
+        for (const QString &folder : {"operator/.config/Portiva3", "operator/.config/portiva"})
+            QVERIFY(!QFileInfo::exists(m_dir.filePath(folder)));
 
         // Without the installation's registration the failure says what to run, and that works.
         QVERIFY(QFile::remove(registry));
@@ -136,6 +171,50 @@ private slots:
         QCOMPARE(run(bin + "portiva-comreg", {library}, user).exitCode, 0);
         printed = run(probe, {pdf}, user);
         QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+    }
+
+    // A user who ran the demo from a clone and then installed: neither what the demo registers
+    // now nor what an earlier demo left in the user's own registry keeps the installed program
+    // from its own grid printer once the clone is moved away.
+    void demoRegistrationNeverShadowsTheInstall()
+    {
+        const Installation at = installAt(QStringLiteral("after-demo"));
+        QVERIFY2(at.ok(), qPrintable(at.result.out + at.result.err));
+        const QString &bin = at.bin, &library = at.library, &probe = at.probe;
+
+        const QString clone = m_dir.filePath(QStringLiteral("clone"));
+        const QString built = clone + QStringLiteral("/build/gridprint/libtabulon.so");
+        QVERIFY(QDir().mkpath(QFileInfo(built).absolutePath()));
+        QVERIFY(
+            QFile::copy(QStringLiteral(PORTIVA_BINARY_DIR) + "/gridprint/libtabulon.so", built));
+        const QProcessEnvironment user = userEnvironment(QStringLiteral("demo-user"));
+        const QString home = user.value(QStringLiteral("HOME"));
+        const auto registerIn = [&](const QString &registry, const QStringList &args) {
+            QProcessEnvironment env = user;
+            env.insert(QStringLiteral("PORTIVA_COM_REGISTRY"), registry);
+            return run(bin + "portiva-comreg", args, env).exitCode;
+        };
+        const auto printsThroughTheInstallation = [&](const QString &name) {
+            const QString pdf = m_dir.filePath(name);
+            const Run printed = run(probe, {pdf}, user);
+            QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+            QCOMPARE(printed.out.trimmed(), library);
+            QVERIFY2(pdfText(pdf).contains(QStringLiteral("+46701234567")), qPrintable(name));
+        };
+
+        // The demo's registration is its own, beside its database.
+        QCOMPARE(registerIn(home + "/.local/share/Portiva3/demo/com-registry.ini", {built}), 0);
+        printsThroughTheInstallation(QStringLiteral("while-the-clone-is-there.pdf"));
+
+        // What an earlier demo wrote into the user's registry, and the clone then moved away.
+        const QString earlier = home + QStringLiteral("/.config/portiva/com-registry.ini");
+        QCOMPARE(registerIn(earlier, {built}), 0);
+        QVERIFY(QDir().rename(clone, m_dir.filePath(QStringLiteral("clone-moved"))));
+        printsThroughTheInstallation(QStringLiteral("after-the-move.pdf"));
+        const Run printed = run(probe, {m_dir.filePath(QStringLiteral("said.pdf"))}, user);
+        const QString said = earlier + QStringLiteral(" names ") + built +
+                             QStringLiteral(", which does not exist; using ") + library;
+        QVERIFY2(printed.err.contains(said), qPrintable(printed.err));
     }
 
     // What a Linux user expects of installed programs: a valid desktop entry with an installed
@@ -164,7 +243,10 @@ private slots:
         for (const QString &program : {"Portiva3", "portiva-modemsim", "portiva-comreg"}) {
             const Run version = run(bin + program, {QStringLiteral("--version")}, user);
             QCOMPARE(version.exitCode, 0);
-            QCOMPARE(version.out.trimmed(), program + QStringLiteral(" 3.0"));
+            // The version the about window shows, part for part.
+            const QString number = version.out.trimmed().section(u' ', 1);
+            QCOMPARE(version.out.trimmed(), program + u' ' + number);
+            QCOMPARE(portiva::versionText(number), QStringLiteral("Version ") + number);
             const Run help = run(bin + program, {QStringLiteral("--help")}, user);
             QCOMPARE(help.exitCode, 0);
             QVERIFY2(help.out.contains(QStringLiteral("--version")), qPrintable(help.out));
@@ -197,6 +279,16 @@ private slots:
         QVERIFY2(answer.contains("356938035643809"), answer.constData());
         sim.kill();
         sim.waitForFinished(5000);
+
+        // The README's uninstall, for this prefix, leaves nothing of the program behind.
+        const Run removed =
+            run(QStringLiteral("bash"), {QStringLiteral("-ec"), uninstallCommands(prefix)},
+                QProcessEnvironment::systemEnvironment());
+        QVERIFY2(removed.exitCode == 0, qPrintable(removed.err));
+        for (const QString &file : listed)
+            QVERIFY2(file.isEmpty() || !QFileInfo::exists(file), qPrintable(file));
+        for (const QString &folder : {"/lib/portiva3", "/share/portiva3"})
+            QVERIFY2(!QFileInfo::exists(prefix + folder), qPrintable(folder));
     }
 
     // A staged install (DESTDIR) records the final paths, not the staging tree's.

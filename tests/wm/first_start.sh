@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A newcomer's first start of the real program under Xvfb with openbox: no database where the
-# program looks (the message names the file and the two options), then a database with a
+# program looks (the message names the file, the login's button and the two options; a file
+# chosen with the button opens; the default file opens from any working folder), then a database with a
 # network modem that refuses the connection (a box naming host and port, soon, and "no modem"),
 # the first main window sized by its controls, F1 on a desktop with no HTML viewer, and a serial
 # port that is not there, told in Swedish.
@@ -62,24 +63,53 @@ login() {
   xdotool key Return
 }
 
-# 1. No database: the program started in an empty folder, as from a fresh account.
+# 1. No database: the program started in an empty folder, as from a fresh account. The message
+# names the file in the user's own folder; the login's button chooses another file.
+PORTIVA_ADMIN_PASSWORD=first "$program" --create-database "$work/site.mdb" >/dev/null
+default=$HOME/.local/share/Portiva3/Brimo02.mdb
 mkdir -p "$work/fresh"
 (cd "$work/fresh" && PATH=$work/nobin exec "$program") >"$work/run1.log" 2>&1 &
 app=$!
 pids+=("$app") # a failed check must not leave it running
 text=$(wait_for_box Brimo02.mdb) || fail "no message on the missing database"
-echo "$text" | grep -qF "$work/fresh/Brimo02.mdb" || fail "no file named: $text"
+echo "$text" | grep -qF "$default" || fail "no file named: $text"
+echo "$text" | grep -qF "Velg database" || fail "no button named: $text"
 echo "$text" | grep -qF -- "--database FILE" || fail "no --database: $text"
 echo "$text" | grep -qF -- "--create-database FILE" || fail "no --create-database: $text"
-echo "no database: the message names $work/fresh/Brimo02.mdb and both options"
+echo "no database: the message names $default, the button and both options"
 xdotool key Return
 login_window=$(wait_for_window Login)
 xdotool windowactivate --sync "$login_window" >/dev/null 2>&1 || true
-xdotool key Escape
+# User, password and machine boxes, then the button; the file dialog takes a typed name.
+xdotool key --clearmodifiers Tab Tab Tab space
+sleep 2
+xdotool type --delay 20 "$work/site.mdb"
+xdotool key Return
+login
+main=$(wait_for_window Portiva3) || fail "the chosen database did not open"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers alt+F4
 ends "$app"
+grep -qxF "DBPath=$work/site.mdb" "$PORTIVA_SETTINGS_FILE" || fail "the chosen file was not kept"
+echo "no database: a file chosen at the login opened, and was kept for the next start"
+
+# The default database, made where the message said, opens from any folder.
+rm -f "$PORTIVA_SETTINGS_FILE"
+PORTIVA_ADMIN_PASSWORD=first "$program" --create-database "$default" >/dev/null
+for folder in "$work/fresh" /; do
+  (cd "$folder" && PATH=$work/nobin exec "$program") >"$work/run1b.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  login
+  main=$(wait_for_window Portiva3) || fail "the default database did not open from $folder"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers alt+F4
+  ends "$app"
+  echo "started in $folder: the default database $default opened"
+done
+rm -f "$PORTIVA_SETTINGS_FILE"
 
 # 2. A database whose network modem refuses: a loopback port nobody listens on.
-PORTIVA_ADMIN_PASSWORD=first "$program" --create-database "$work/site.mdb" >/dev/null
 port=""
 for candidate in $(shuf -i 20000-60000 -n 50); do
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi

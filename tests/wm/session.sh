@@ -26,6 +26,7 @@ start_session() { # screen size, then the tools the test needs beyond Xvfb, open
   pids+=($!)
   sleep 1
   export HOME=$work
+  unset XDG_CONFIG_HOME XDG_DATA_HOME # the user's folders lie in the scratch home
   export PORTIVA_SETTINGS_FILE=$work/settings.ini
   export QT_QPA_PLATFORM=xcb
 }
