@@ -41,6 +41,7 @@ DatabaseWatch::Blocked DatabaseWatch::blockedBy(const DatabaseError &error)
         return Blocked::Full;
     case DatabaseError::Kind::ReadOnly:
     case DatabaseError::Kind::Moved:
+    case DatabaseError::Kind::Disk:
         return Blocked::Unwritable;
     default:
         return Blocked::Locked;

@@ -8,6 +8,8 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemLog.h"
 
+#include <QRegularExpression>
+
 namespace portiva
 {
 
@@ -130,6 +132,19 @@ MessageStore::Listing MessageStore::list(const QByteArray &command)
     listing.end = scan.state == AnswerScan::State::Refused ? Listing::End::Refused
                                                           : Listing::End::Ended;
     listing.framed = scan.state == AnswerScan::State::Complete;
+    // Frames that all checked may still be wrong where a modem miscounts its bodies: an entry
+    // forged inside a body then fits too. The modem's own count of what it holds cannot be
+    // written by anybody, and a listing never frames more than that.
+    if (listing.framed && !scan.entries.isEmpty()) {
+        const std::optional<int> held = entriesHeld();
+        if (held && *held < scan.entries.size()) {
+            listing.framed = false;
+            scan.state = AnswerScan::State::Unframed;
+            scan.why = QStringLiteral("%1 entries framed, the modem holds %2")
+                           .arg(scan.entries.size())
+                           .arg(*held);
+        }
+    }
     if (listing.framed) {
         listing.entries = scan.entries;
     } else if (scan.state == AnswerScan::State::Unframed) {
@@ -137,6 +152,25 @@ MessageStore::Listing MessageStore::list(const QByteArray &command)
         listing.named = namedIndexes(bytes);
     }
     return listing;
+}
+
+std::optional<int> MessageStore::entriesHeld()
+{
+    m_ctx.link.SendData("AT+CPMS?\r");
+    QByteArray bytes;
+    std::optional<int> held;
+    const Gathered how = gather(bytes, [&](bool) { return endsWithFinal(bytes); });
+    m_ctx.reader.echoAnswer(bytes);
+    if (how != Gathered::Done) {
+        unsettled("the count of stored messages", how);
+        return held;
+    }
+    // +CPMS: "SM",3,30,"SM",3,30,"SM",3,30 (some modems leave the names out).
+    static const QRegularExpression used(QStringLiteral("\\+CPMS: *(?:\"[^\"]*\" *, *)?(\\d+) *,"));
+    const QRegularExpressionMatch m = used.match(QString::fromLatin1(bytes));
+    if (m.hasMatch())
+        held = m.captured(1).toInt();
+    return held;
 }
 
 std::optional<FramedEntry> MessageStore::readAlone(int index, bool &gone)

@@ -41,12 +41,19 @@ void ModemDispatcher::readMessages()
         return;
     }
     const ListingOutcome outcome = m_receiver->Read_SMS_MessageTEXT();
+    qCDebug(lcModem) << "listing: ended" << outcome.ended << "refused" << outcome.refused
+                     << "taken in" << outcome.handled << "left" << outcome.kept;
     const ModemFlags &f = m_ctx.flags();
     if (outcome.refused) {
         // A strict modem wants the quoted status; bare commands refused otherwise stay bare.
         m_ctx.listQuoted = true;
         if (!f.QueueNotEmpty)
             m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
+    } else if (outcome.kept > 0 && outcome.handled == 0) {
+        // Messages wait in the modem that could not be stored: they are listed again at a calm
+        // pace, never left for a notice that may not come. Just below the threshold, the poll's
+        // next slowing still lists.
+        m_ctx.restartSendTimer(m_ctx.timing.backOffThreshold - 1);
     } else if (outcome.ended && outcome.handled == 0 && !f.QueueNotEmpty) {
         m_queue.applyPollBackOff();
     }

@@ -1,18 +1,10 @@
 // Received SMS end to end: the modem session and the received-SMS reader on the simulator over
 // TCP, on real time scaled down.
 
-#include "inbox/ReceivedSmsReader.h"
-#include "modem/ModemClock.h"
-#include "modem/ModemHost.h"
-#include "modem/ModemSession.h"
-#include "platform/db/Connection.h"
-#include "platform/link/SerialLink.h"
-#include "platform/link/TcpLink.h"
+#include "helper_station.h"
 #include "platform/ui/Dialogs.h"
-#include "programstate/AppState.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/support/Waiting.h"
 #include "tools/modemsim/ModemSim.h"
 
 #include <QElapsedTimer>
@@ -21,45 +13,11 @@
 
 using namespace portiva;
 using portiva::modemsim::ModemSim;
+using portiva::test::Station;
+using portiva::test::waitFor;
 
 namespace
 {
-
-struct Host : ModemHost {
-    QString panel2;
-    void setStatusPanel(int p, const QString &t) override
-    {
-        if (p == 2)
-            panel2 = t;
-    }
-};
-
-// One workstation with its modem on the simulator.
-struct Station {
-    AppState state;
-    Host host;
-    QTimer TimerCom, TimerSEND_SMS;
-    ModemFlags flags;
-    ModemSession session;
-    ReceivedSmsReader reader;
-    int reloads = 0;
-
-    explicit Station(std::shared_ptr<Connection> db)
-        : session(state, host, TimerCom, TimerSEND_SMS, flags, std::make_unique<SerialLink>(),
-                  std::make_unique<TcpLink>(), ModemTiming().scaled(0.05),
-                  std::make_unique<RealModemClock>()),
-          reader(session.context(), {[this] { ++reloads; }, {}, {}})
-    {
-        state.SharedConnection = std::move(db);
-        state.CurrentComputerName = QStringLiteral("PC-A");
-        session.setReceiver(reader);
-    }
-};
-
-bool waitFor(const std::function<bool()> &done, int ms = 15000)
-{
-    return test::waitUntil(done, ms);
-}
 
 int count(Connection &db, const QString &sql)
 {
