@@ -2,8 +2,10 @@
 
 #include "core/mainwindow/frmMain.h"
 #include "programstate/LanguageTable.h"
+#include "programstate/Phrase.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +18,10 @@ namespace portiva
 
 void frmMain::ApplyLanguage()
 {
+    // The date pickers' calendars name months and days in the chosen language; the dates
+    // themselves keep their fixed form.
+    for (QDateEdit *picker : {DTPickerFrom, DTPickerTo})
+        picker->setLocale(phraseLocale());
     const LanguageTable::Texts table =
         LanguageTable::load(m_state.SharedConnection, m_state.CountryCode);
     for (int row = 1; row < int(table.size()); ++row) {
