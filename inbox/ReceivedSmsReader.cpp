@@ -10,6 +10,7 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/StatusTexts.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
 
@@ -106,7 +107,7 @@ void ReceivedSmsReader::interpret(const QString &header, QString &working, CallS
 
 void ReceivedSmsReader::endStep(const QString &working, const CallState &call)
 {
-    m_ctx.host.setStatusPanel(2, QString::fromLatin1(ReadyText));
+    m_ctx.host.setStatusPanel(2, readyForMessagesText());
     containedStep("OpenMainRecordsets", [this] {
         if (m_hooks.OpenMainRecordsets)
             m_hooks.OpenMainRecordsets();

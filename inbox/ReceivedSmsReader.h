@@ -37,8 +37,6 @@ public:
     // The same for a given header line.
     void readEntry(const QString &header);
 
-    static constexpr const char *ReadyText = "Klar for innkommende SMS";
-
 private:
     CallState freshCall() const;
     void interpret(const QString &header, QString &working, CallState &call);

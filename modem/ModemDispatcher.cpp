@@ -6,6 +6,7 @@
 #include "modem/ModemLink.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
+#include "modem/StatusTexts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
@@ -75,12 +76,12 @@ void ModemDispatcher::ModemResponse_Change(const QString &line)
         return line.contains(QLatin1String(s), Qt::CaseInsensitive);
     };
     if (has("+CMTI")) {
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Mottar SMS"));
+        m_ctx.host.setStatusPanel(2, receivingMessagesText());
         noticeArrived();
         return;
     }
     if (has("+CDSI: ")) {
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Mottar Kvittering"));
+        m_ctx.host.setStatusPanel(2, receivingReportText());
         noticeArrived();
         return;
     }
@@ -101,9 +102,7 @@ void ModemDispatcher::ModemResponse_Change(const QString &line)
         f.ReadingMessages = true;
         m_listingOutstanding = false;
         m_ctx.state.CurrentSMSIndex = listingIndex(line);
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Melding ") +
-                                         QString::number(m_ctx.state.CurrentSMSIndex) +
-                                         QStringLiteral(" MOTTATT"));
+        m_ctx.host.setStatusPanel(2, messageReceivedText(m_ctx.state.CurrentSMSIndex));
         m_ctx.TimerCom.stop();
         m_receiver->Read_SMS_MessageTEXT();
     }

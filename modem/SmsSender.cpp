@@ -7,6 +7,7 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/StatusTexts.h"
 #include "platform/ui/Dialogs.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
@@ -78,8 +79,7 @@ bool SmsSender::takeReference(const QString &line)
     if (!line.contains(kCmgs, Qt::CaseInsensitive))
         return false;
     m_ctx.state.CmgsResult = referenceFrom(line);
-    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS ") + m_ctx.state.CmgsResult +
-                                     QStringLiteral(" SENDT"));
+    m_ctx.host.setStatusPanel(3, sentText(m_ctx.state.CmgsResult));
     return true;
 }
 
@@ -96,7 +96,7 @@ QString SmsSender::Get_CMGS()
             break;
         if (isErrorResult(line)) {
             s.CmgsResult = QStringLiteral("ERROR");
-            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+            m_ctx.host.setStatusPanel(3, sendErrorText());
             break;
         }
     }
@@ -112,7 +112,7 @@ QString SmsSender::Get_CMGS()
         s.CmgsResult = QStringLiteral("Error");
         // A lost link is no time-out: the sender says what happened.
         if (!m_ctx.link.linkLost())
-            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS Sending TIMEOUT"));
+            m_ctx.host.setStatusPanel(3, sendTimeoutText());
     }
     f.CmgsWaitBusy = false;
     return s.CmgsResult;
@@ -137,7 +137,7 @@ bool SmsSender::answerUnanswered(const QString &line)
     if (reference)
         return takeReference(line);
     m_ctx.state.CmgsResult = QStringLiteral("ERROR");
-    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+    m_ctx.host.setStatusPanel(3, sendErrorText());
     return false;
 }
 
@@ -175,8 +175,7 @@ void SmsSender::lineRead(const QString &line)
         return;
     m_pendingEarlier = true;
     answerUnanswered(line);
-    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS ") + referenceFrom(line) +
-                                     QStringLiteral(" SENDT"));
+    m_ctx.host.setStatusPanel(3, sentText(referenceFrom(line)));
 }
 
 void SmsSender::forgetUnanswered()
@@ -224,7 +223,7 @@ bool SmsSender::writeText(const QByteArray &encoded, const PromptWait &p, bool q
     if (p.errorSeen && !p.prompt) {
         // Refused before the prompt: the text would land in command mode.
         s.CmgsResult = QStringLiteral("ERROR");
-        m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+        m_ctx.host.setStatusPanel(3, sendErrorText());
         if (!quoted)
             cmgsQuoted = true;
         return false;
@@ -289,7 +288,7 @@ bool SmsSender::attempt(const QByteArray &encoded, const QString &number)
             return true;
         if (m_pending) {
             s.CmgsResult = QStringLiteral("Error");
-            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS Sending TIMEOUT"));
+            m_ctx.host.setStatusPanel(3, sendTimeoutText());
         }
     } else {
         if (writeText(encoded, p, quoted) || m_ctx.link.linkLost())
@@ -350,13 +349,13 @@ QString SmsSender::Send_SMS(const QString &text, const QString &number)
     m_pendingEarlier = m_pending;
     if (!s.ModemReady || m_ctx.link.linkLost() || !isSendableNumber(number))
         return s.CmgsResult;
-    m_ctx.host.setStatusPanel(3, QStringLiteral("Sender SMS"));
+    m_ctx.host.setStatusPanel(3, sendingText());
     if (text.isEmpty())
         return s.CmgsResult;
     const QByteArray encoded = GsmCharTables::encode(text);
     if (encoded.size() > 160) {
         s.CmgsResult = QStringLiteral("ERROR");
-        m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+        m_ctx.host.setStatusPanel(3, sendErrorText());
         return s.CmgsResult;
     }
     m_sending = true;
