@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,6 +132,13 @@ void frmKeyProperties::layoutControls()
     arrows->addWidget(UpDown1Down);
 
     auto *left = new QGridLayout;
+    // The left column's boxes hold a whole international number, however wide the labels
+    // beside them grow in another language.
+    for (int box = 0; box <= 14; ++box) {
+        const QFontMetrics metrics = KeyTXT[box]->fontMetrics();
+        KeyTXT[box]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("+46701234567")) +
+                                     2 * metrics.averageCharWidth());
+    }
     auto plain = [this](const QString &text) { return new QLabel(text, this); };
     int row = 0;
     left->addWidget(lblKEYNumber, row, 0);
