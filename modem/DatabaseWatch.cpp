@@ -1,6 +1,7 @@
 #include "modem/DatabaseWatch.h"
 
 #include "modem/ModemHost.h"
+#include "modem/StatusTexts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "programstate/AppState.h"
@@ -100,7 +101,7 @@ void DatabaseWatch::leave()
                u"fortsätter.") +
         QStringLiteral("\r\n"));
     // The receive panel as an idle reader leaves it.
-    m_host.setStatusPanel(2, QStringLiteral("Klar for innkommende SMS"));
+    m_host.setStatusPanel(2, readyForMessagesText());
 }
 
 bool DatabaseWatch::writableAgain()

@@ -7,6 +7,7 @@
 #include "modem/ModemLog.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
+#include "modem/StatusTexts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
@@ -96,12 +97,12 @@ void ModemDispatcher::ModemResponse_Change(const QString &line)
         return line.contains(QLatin1String(s), Qt::CaseInsensitive);
     };
     if (has("+CMTI")) {
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Mottar SMS"));
+        m_ctx.host.setStatusPanel(2, receivingMessagesText());
         noticeArrived();
         return;
     }
     if (has("+CDSI: ")) {
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Mottar Kvittering"));
+        m_ctx.host.setStatusPanel(2, receivingReportText());
         noticeArrived();
         return;
     }

@@ -288,6 +288,7 @@ void Recordset::applySort()
 {
     // Query order first, so that equal keys keep it.
     std::sort(m_order.begin(), m_order.end());
+    m_orderLanguage = listLanguage();
     const QList<SortKey> keys = parseSort(m_sort, *this);
     if (keys.isEmpty())
         return;
@@ -328,8 +329,9 @@ void Recordset::applySort()
 void Recordset::placeAddedRows(std::vector<int> kept, const std::vector<int> &added)
 {
     const QList<SortKey> keys = parseSort(m_sort, *this);
-    // Many added rows: a whole sort costs less than finding each one's place.
-    if (keys.isEmpty() || added.size() * 32 > kept.size()) {
+    // Many added rows: a whole sort costs less than finding each one's place. Rows kept from a
+    // sort in another language are in no order the keys of this one can place rows in.
+    if (keys.isEmpty() || added.size() * 32 > kept.size() || m_orderLanguage != listLanguage()) {
         applySort();
         return;
     }
