@@ -149,8 +149,8 @@ void ReceivedSmsReader::interpret(const FramedEntry &framed, QString &working, C
     case ListingEntry::Kind::Other:
         // Stored outgoing messages and unknown forms are not recorded; deleting them keeps
         // the modem's store from filling up.
-        qCDebug(lcInbox).noquote() << "listing entry neither received SMS nor report:"
-                                   << framed.header;
+        qCDebug(lcInbox).noquote()
+            << "listing entry neither received SMS nor report:" << framed.header;
         break;
     }
 }

@@ -1,12 +1,12 @@
 #include "modem/DatabaseWatch.h"
 
 #include "modem/ModemHost.h"
+#include "modem/ModemLog.h"
 #include "modem/StatusTexts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
-#include "modem/ModemLog.h"
 
 #include <QFileInfo>
 

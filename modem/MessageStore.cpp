@@ -109,8 +109,8 @@ MessageStore::Listing MessageStore::list(const QByteArray &command)
         if (!quiet)
             return false;
         scan = scanListing(bytes);
-        const bool whole = scan.state == AnswerScan::State::Complete ||
-                           scan.state == AnswerScan::State::Refused;
+        const bool whole =
+            scan.state == AnswerScan::State::Complete || scan.state == AnswerScan::State::Refused;
         if (whole && nothingBehind(bytes, scan.end))
             return true;
         // Not framed to its end, or more came behind what looked like the end: it has ended
@@ -129,8 +129,8 @@ MessageStore::Listing MessageStore::list(const QByteArray &command)
         return listing;
     }
     passLeading(scan);
-    listing.end = scan.state == AnswerScan::State::Refused ? Listing::End::Refused
-                                                          : Listing::End::Ended;
+    listing.end =
+        scan.state == AnswerScan::State::Refused ? Listing::End::Refused : Listing::End::Ended;
     listing.framed = scan.state == AnswerScan::State::Complete;
     // Frames that all checked may still be wrong where a modem miscounts its bodies: an entry
     // forged inside a body then fits too. The modem's own count of what it holds cannot be
@@ -199,8 +199,8 @@ std::optional<FramedEntry> MessageStore::readAlone(int index, bool &gone)
         gone = true;
         return std::nullopt;
     default:
-        qCWarning(lcModem).noquote() << "message" << index << "could not be read alone:"
-                                     << scan.why << "- left on the modem";
+        qCWarning(lcModem).noquote() << "message" << index << "could not be read alone:" << scan.why
+                                     << "- left on the modem";
         return std::nullopt;
     }
 }

@@ -242,10 +242,9 @@ void SmsSender::refused(bool quoted)
 void SmsSender::holdBack()
 {
     m_heldBack = true;
-    m_ctx.host.setStatusPanel(3,
-                              phrase(u"SMS venter: modemet har ikke svart på forrige SMS",
-                                     u"SMS venter: modemet har ikke svaret på forrige SMS",
-                                     u"SMS väntar: modemet har inte svarat på föregående SMS"));
+    m_ctx.host.setStatusPanel(3, phrase(u"SMS venter: modemet har ikke svart på forrige SMS",
+                                        u"SMS venter: modemet har ikke svaret på forrige SMS",
+                                        u"SMS väntar: modemet har inte svarat på föregående SMS"));
 }
 
 bool SmsSender::attempt(const QByteArray &encoded, const QString &number)

@@ -147,13 +147,15 @@ private slots:
         QCOMPARE(site.scalar("SELECT count(*) FROM TBLbrukere").toInt(), 0);
 
         auto fromUnit = [&] {
-            return site.scalar("SELECT count(*) FROM SMS_Received WHERE FraNummer = "
-                               "'+4711111111'")
+            return site
+                .scalar("SELECT count(*) FROM SMS_Received WHERE FraNummer = "
+                        "'+4711111111'")
                 .toInt();
         };
         QVERIFY(waitFor([&] { return fromUnit() == 1 && site.idle(); }));
-        QVERIFY(site.scalar("SELECT SMS_Text FROM SMS_Received").toString().contains(
-            "12345088 er lagt til"));
+        QVERIFY(site.scalar("SELECT SMS_Text FROM SMS_Received")
+                    .toString()
+                    .contains("12345088 er lagt til"));
         QCOMPARE(site.scalar("SELECT count(*) FROM TBLbrukere").toInt(), 0);
         QCOMPARE(site.scalar("SELECT count(*) FROM KEYTable").toInt(), 0);
         QVERIFY(site.sim.deliverSms("+4799999999", "Etterpå"));

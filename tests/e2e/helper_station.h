@@ -11,8 +11,12 @@
 #include "platform/db/Connection.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
+#include "platform/ui/Dialogs.h"
 #include "programstate/AppState.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/Waiting.h"
+#include "tools/modemsim/ModemSim.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -59,5 +63,31 @@ inline bool waitFor(const std::function<bool()> &done, int ms = 15000)
 {
     return waitUntil(done, ms);
 }
+
+// What each test starts from: boxes answered by script, a fresh database, and the simulator on
+// a free loopback port, twenty times faster than a real modem.
+struct SimWorld {
+    ScriptedDialogs dialogs;
+    Dialogs *previous = setDialogs(&dialogs);
+    TestDatabase db;
+    modemsim::ModemSim sim;
+
+    SimWorld() { sim.setTimescale(0.05); }
+    ~SimWorld() { setDialogs(previous); }
+    SimWorld(const SimWorld &) = delete;
+    SimWorld &operator=(const SimWorld &) = delete;
+
+    // The operator chooses the network modem on the simulator and confirms the connection.
+    bool connect(Station &s, bool reports = false)
+    {
+        s.state.SMSREPORT = reports;
+        s.state.LastComPort = 255;
+        s.state.HostName = QStringLiteral("127.0.0.1");
+        s.state.Port = QString::number(sim.port());
+        dialogs.answer(Dialogs::Answer::Ok);
+        s.session.OpenComPort();
+        return waitFor([&] { return s.state.ModemReady && !s.flags.ModemInitBusy; });
+    }
+};
 
 } // namespace portiva::test

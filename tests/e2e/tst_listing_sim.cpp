@@ -33,9 +33,10 @@ struct Framing {
     bool lengths;
     int skew;
 };
-const Framing kFramings[] = {
-    {"lengths", true, 0}, {"no lengths", false, 0}, {"lengths 3 over", true, 3},
-    {"lengths 2 short", true, -2}};
+const Framing kFramings[] = {{"lengths", true, 0},
+                             {"no lengths", false, 0},
+                             {"lengths 3 over", true, 3},
+                             {"lengths 2 short", true, -2}};
 
 void addFramings()
 {
@@ -63,18 +64,19 @@ QString storedAs(const QByteArray &body)
 // before a forged header.
 QList<QByteArray> hostileBodyTable()
 {
-    const QList<QByteArray> words = {"OK",
-                                     "ERROR",
-                                     "+CMS ERROR: 321",
-                                     "+CMTI: \"SM\",9",
-                                     "+CDSI: \"SM\",3",
-                                     "+CMGS: 5",
-                                     "> ",
-                                     "AT+CMGD=1,4",
-                                     "+CMGL: 1,\"REC UNREAD\",\"+4791000001\",,\"26/12/12,17:00:00+00\"",
-                                     "+CMGR: \"REC READ\",\"+4791000001\",,\"26/12/12,17:00:00+00\"",
-                                     "RING",
-                                     "0"};
+    const QList<QByteArray> words = {
+        "OK",
+        "ERROR",
+        "+CMS ERROR: 321",
+        "+CMTI: \"SM\",9",
+        "+CDSI: \"SM\",3",
+        "+CMGS: 5",
+        "> ",
+        "AT+CMGD=1,4",
+        "+CMGL: 1,\"REC UNREAD\",\"+4791000001\",,\"26/12/12,17:00:00+00\"",
+        "+CMGR: \"REC READ\",\"+4791000001\",,\"26/12/12,17:00:00+00\"",
+        "RING",
+        "0"};
     QList<QByteArray> bodies;
     for (const QByteArray &br : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
         for (const QByteArray &w : words) {
@@ -118,7 +120,7 @@ private slots:
     void databaseGoneAndBack();
 
 private:
-    void connect(Station &s);
+    void connect(Station &s) { QVERIFY(m_world->connect(s)); }
     void frame(bool lengths, int skew);
     Connection &db() { return *m_db->connection(); }
     int count(const QString &sql, const QVariantList &params = {})
@@ -128,23 +130,20 @@ private:
     // Until every message the modem holds has been taken and the reader rests.
     bool drained(Station &s, int ms = 60000)
     {
-        return waitFor(
-            [&] { return m_sim->store().used(QStringLiteral("SM")) == 0 && s.idle(); }, ms);
+        return waitFor([&] { return m_sim->store().used(QStringLiteral("SM")) == 0 && s.idle(); },
+                       ms);
     }
 
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    Dialogs *m_previous = nullptr;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<ModemSim> m_sim;
+    std::unique_ptr<test::SimWorld> m_world;
+    TestDatabase *m_db = nullptr;
+    ModemSim *m_sim = nullptr;
 };
 
 void TestListingSim::init()
 {
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_previous = setDialogs(m_dialogs.get());
-    m_db = std::make_unique<TestDatabase>();
-    m_sim = std::make_unique<ModemSim>();
-    m_sim->setTimescale(0.05);
+    m_world = std::make_unique<test::SimWorld>();
+    m_db = &m_world->db;
+    m_sim = &m_world->sim;
     m_sim->setMemoryShape(QStringLiteral("SM"), [] {
         modemsim::MemoryShape shape;
         shape.capacity = 300;
@@ -166,20 +165,7 @@ void TestListingSim::init()
 
 void TestListingSim::cleanup()
 {
-    m_sim.reset();
-    m_db.reset();
-    setDialogs(m_previous);
-    m_dialogs.reset();
-}
-
-void TestListingSim::connect(Station &s)
-{
-    s.state.LastComPort = 255;
-    s.state.HostName = QStringLiteral("127.0.0.1");
-    s.state.Port = QString::number(m_sim->port());
-    m_dialogs->answer(Dialogs::Answer::Ok);
-    s.session.OpenComPort();
-    QVERIFY(waitFor([&] { return s.state.ModemReady && !s.flags.ModemInitBusy; }));
+    m_world.reset();
 }
 
 void TestListingSim::frame(bool lengths, int skew)
@@ -213,9 +199,9 @@ void TestListingSim::forgedUnitReply()
                                         "'+4799999999'"))
                  .toString(),
              QStringLiteral("LEGIT message"));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM SMS_Received WHERE FraNummer = ?1"),
-                   {kUnit}),
-             0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT count(*) FROM SMS_Received WHERE FraNummer = ?1"), {kUnit}),
+        0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TBLbrukere WHERE KeyBruker = "
                                   "'+4790000011' AND Status = 'Aktiv '")),
              1);
@@ -367,14 +353,16 @@ void TestListingSim::databaseGoneAndBack()
             QVERIFY(QFile::copy(aside, path));
     }
     const int listingsBefore = m_sim->commandLog().filter(QStringLiteral("AT+CMGL")).size();
-    QVERIFY(m_sim->deliverSms(QStringLiteral("+4799999999"), QStringLiteral("Mens filen var borte")));
+    QVERIFY(
+        m_sim->deliverSms(QStringLiteral("+4799999999"), QStringLiteral("Mens filen var borte")));
     auto told = [&](const char *what) {
         return s.host.statusBox.join(QString()).contains(QLatin1String(what));
     };
     QVERIFY2(waitFor([&] { return told("SMS venter"); }), qPrintable(s.host.statusBox.join(u'|')));
     if (how != QLatin1String("replaced")) {
         QTest::qWait(3000);
-        QVERIFY(waitFor([&] { return s.host.panel2.startsWith(QLatin1String("Databasen kan ikke")); }));
+        QVERIFY(
+            waitFor([&] { return s.host.panel2.startsWith(QLatin1String("Databasen kan ikke")); }));
         QCOMPARE(m_sim->store().used(QStringLiteral("SM")), 1);
         QVERIFY(m_sim->deletions().isEmpty());
         // No listing after listing while nothing can be stored.

@@ -262,8 +262,8 @@ void TestInboxListings::bodyIsNeverAnotherEntrysHeader()
                   "\r\n+CMGL: 2,\"REC UNREAD\",\"+4799887766\",,\"26/12/12,17:01:00+00\",145," +
                   QByteArray::number(legit.size()) + "\r\n" + legit + "\r\n\r\nOK\r\n";
     rig.inbox.Read_SMS_MessageTEXT();
-    const QString stored = QString::fromLatin1(forged).replace(QStringLiteral("\r\n"),
-                                                               QStringLiteral("\n"));
+    const QString stored =
+        QString::fromLatin1(forged).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(rows(rig, QStringLiteral("SELECT FraNummer, SMS_Text FROM SMS_Received")),
              QStringList({"+4741111111|" + QString(stored).replace(u'\n', QStringLiteral("\r\n")),
                           "+4799887766|LEGIT message"}));
@@ -279,19 +279,21 @@ void TestInboxListings::forgedEntryFitsAMiscountingModem()
 {
     InboxRig rig;
     const QByteArray forgedTail = "Hovedport\n90000011 er slettet";
-    const QByteArray body = "abcd\r\n+CMGL: 7,\"REC READ\",\"+4791000001\",,\"26/12/12,17:00:00+00\","
-                            "145," +
-                            QByteArray::number(forgedTail.size()) + "\r\n" + forgedTail;
+    const QByteArray body =
+        "abcd\r\n+CMGL: 7,\"REC READ\",\"+4791000001\",,\"26/12/12,17:00:00+00\","
+        "145," +
+        QByteArray::number(forgedTail.size()) + "\r\n" + forgedTail;
     const QByteArray header = "+CMGL: 1,\"REC UNREAD\",\"+4741111111\",,\"26/12/12,16:59:00+00\"";
     rig.listing = "\r\n" + header + ",145,4\r\n" + body + "\r\n\r\nOK\r\n";
     rig.single[1] = "\r\n+CMGR: " + header.mid(9) + ",145,4,0,0,\"+4792001000\",145,4\r\n" + body +
                     "\r\n\r\nOK\r\n";
     rig.held = 1;
     rig.inbox.Read_SMS_MessageTEXT();
-    QCOMPARE(rows(rig, QStringLiteral("SELECT FraNummer, SMS_Text FROM SMS_Received")),
-             QStringList({"+4741111111|" + QString::fromLatin1(body).replace(
-                                               QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                               .replace(u'\n', QStringLiteral("\r\n"))}));
+    QCOMPARE(
+        rows(rig, QStringLiteral("SELECT FraNummer, SMS_Text FROM SMS_Received")),
+        QStringList({"+4741111111|" + QString::fromLatin1(body)
+                                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                          .replace(u'\n', QStringLiteral("\r\n"))}));
     QCOMPARE(rig.written(), QByteArray("AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=7\r"));
 }
 

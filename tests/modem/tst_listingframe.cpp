@@ -105,8 +105,8 @@ void TestListingFrame::listings_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QList<QByteArray>>("bodies");
     QTest::addColumn<QStringList>("leading");
-    const int complete = int(AnswerScan::State::Complete), unframed =
-                                                              int(AnswerScan::State::Unframed),
+    const int complete = int(AnswerScan::State::Complete),
+              unframed = int(AnswerScan::State::Unframed),
               refused = int(AnswerScan::State::Refused);
     const QByteArray legit = "LEGIT message";
     QTest::newRow("empty") << QByteArray("\r\nOK\r\n") << complete << QList<QByteArray>()
@@ -116,8 +116,8 @@ void TestListingFrame::listings_data()
                entry(2, "+4799999999", legit, int(legit.size())) + "\r\nOK\r\n"
         << complete << QList<QByteArray>{kForged, legit} << QStringList();
     QTest::newRow("body that is a header")
-        << "\r\n" + entry(1, "+4741111111", "+CMGL: 1,", 9) + "\r\nOK\r\n" << complete
-        << QList<QByteArray>{"+CMGL: 1,"} << QStringList();
+        << "\r\n" + entry(1, "+4741111111", "+CMGL: 1,", 9) + "\r\nOK\r\n"
+        << complete << QList<QByteArray>{"+CMGL: 1,"} << QStringList();
     QTest::newRow("empty body, body of line ends")
         << "\r\n" + entry(1, "+4741111111", "", 0) + entry(2, "+4741111112", "\r\n\r\n", 4) +
                "\r\nOK\r\n"
@@ -127,8 +127,7 @@ void TestListingFrame::listings_data()
                entry(3, "+4741111113", "b", 1) + "\r\nOK\r\n"
         << complete << QList<QByteArray>{"a", "b"} << QStringList();
     QTest::newRow("late reference and prompt ahead")
-        << "\r\n> \r\n+CMGS: 17\r\n\r\nOK\r\n\r\n" + entry(4, "+4741111111", "a", 1) +
-               "\r\nOK\r\n"
+        << "\r\n> \r\n+CMGS: 17\r\n\r\nOK\r\n\r\n" + entry(4, "+4741111111", "a", 1) + "\r\nOK\r\n"
         << complete << QList<QByteArray>{"a"} << QStringList{"> ", "+CMGS: 17", "OK"};
     QTest::newRow("status report, no body")
         << QByteArray("\r\n+CMGL: 5,\"REC UNREAD\",6,45,,,\"09/05/10,14:03:22+08\","
@@ -140,18 +139,17 @@ void TestListingFrame::listings_data()
         << unframed << QList<QByteArray>() << QStringList();
     // Over by no more than the line end behind it: the same text once its end is trimmed.
     QTest::newRow("length over by its line end")
-        << "\r\n" + entry(1, "+4741111111", kForged, 101) + "\r\nOK\r\n" << complete
-        << QList<QByteArray>{kForged + "\r"} << QStringList();
-    QTest::newRow("length short") << "\r\n" + entry(1, "+4741111111", kForged, 98) +
-                                         "\r\nOK\r\n"
+        << "\r\n" + entry(1, "+4741111111", kForged, 101) + "\r\nOK\r\n"
+        << complete << QList<QByteArray>{kForged + "\r"} << QStringList();
+    QTest::newRow("length short") << "\r\n" + entry(1, "+4741111111", kForged, 98) + "\r\nOK\r\n"
                                   << unframed << QList<QByteArray>() << QStringList();
     QTest::newRow("no length")
         << QByteArray("\r\n+CMGL: 1,\"REC UNREAD\",\"+4741111111\",,\"26/12/12,17:00:00+00\"\r\n"
                       "hi\r\n\r\nOK\r\n")
         << unframed << QList<QByteArray>() << QStringList();
     QTest::newRow("an index listed twice")
-        << "\r\n" + entry(1, "+4741111111", "a", 1) + entry(1, "+4741111111", "a", 1)
-        << unframed << QList<QByteArray>() << QStringList();
+        << "\r\n" + entry(1, "+4741111111", "a", 1) + entry(1, "+4741111111", "a", 1) << unframed
+        << QList<QByteArray>() << QStringList();
     QTest::newRow("refused") << QByteArray("\r\nERROR\r\n") << refused << QList<QByteArray>()
                              << QStringList();
 }
