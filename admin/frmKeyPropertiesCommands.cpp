@@ -135,18 +135,13 @@ bool frmKeyProperties::saveAndQueue(const QList<std::pair<QString, QString>> &fi
                      u"Inställningen sparades inte, och kommandot lades inte i kön till enheten.");
     return guardedWith([&notDone](const QString &why) { return notDoneText(notDone, why); },
                        [&] {
+                           // Rolled back, the row shows what it held before, so the boxes
+                           // still count as edited.
                            Connection::Transaction transaction(m_state.SharedConnection);
-                           try {
-                               saveRow(fields);
-                               if (!command.isEmpty())
-                                   queueCommand(command);
-                               transaction.commit();
-                           } catch (...) {
-                               // Rolled back: the row as read again, so the boxes still count as
-                               // edited.
-                               skipOnError([this] { adoKeyOppsettRS->Requery(); });
-                               throw;
-                           }
+                           saveRow(fields);
+                           if (!command.isEmpty())
+                               queueCommand(command);
+                           transaction.commit();
                        });
 }
 

@@ -68,33 +68,19 @@ void deleteKeyUnit(const std::shared_ptr<Connection> &connection, Recordset &uni
                    const QString &keyNummer)
 {
     const QString number = vb::Trim(keyNummer);
-    std::exception_ptr commitFailure;
-    {
-        Connection::Transaction transaction(connection);
-        // The live queue, not a snapshot of it: a row queued after the window loaded goes too,
-        // and one the send worker has sent meanwhile is no longer "UNSENT" and stays.
-        connection->exec(QStringLiteral("DELETE FROM SMS_Sent WHERE TilNummer = ? AND CMGS IN "
-                                        "('UNSENT', 'SLETTET')"),
-                         {number});
-        // Rights left behind would keep counting for their persons, and waiting periods would
-        // later queue registrations to a number that is no unit any more.
-        connection->exec(QStringLiteral("DELETE FROM TBLbrukere WHERE KeyNummer = ?"), {number});
-        connection->exec(QStringLiteral("DELETE FROM NYEbrukere WHERE KeyNummer = ?"), {number});
-        units.Delete();
-        try {
-            transaction.commit();
-        } catch (...) {
-            commitFailure = std::current_exception();
-        }
-    }
-    if (commitFailure) {
-        // Rolled back, but the row has already left the list: show the file as it is.
-        try {
-            units.Requery();
-        } catch (...) {
-        }
-        std::rethrow_exception(commitFailure);
-    }
+    // Should the commit fail, its rollback puts the unit back into the list too.
+    Connection::Transaction transaction(connection);
+    // The live queue, not a snapshot of it: a row queued after the window loaded goes too,
+    // and one the send worker has sent meanwhile is no longer "UNSENT" and stays.
+    connection->exec(QStringLiteral("DELETE FROM SMS_Sent WHERE TilNummer = ? AND CMGS IN "
+                                    "('UNSENT', 'SLETTET')"),
+                     {number});
+    // Rights left behind would keep counting for their persons, and waiting periods would
+    // later queue registrations to a number that is no unit any more.
+    connection->exec(QStringLiteral("DELETE FROM TBLbrukere WHERE KeyNummer = ?"), {number});
+    connection->exec(QStringLiteral("DELETE FROM NYEbrukere WHERE KeyNummer = ?"), {number});
+    units.Delete();
+    transaction.commit();
 }
 
 } // namespace portiva

@@ -55,6 +55,8 @@ DatabaseError openFailure(const QString &file, int code, const QString &detail);
 // A layer failure of the file that names it ("The row was changed ...", "holds no tables").
 DatabaseError conflictFailure(const QString &file);
 DatabaseError emptyFileFailure(const QString &file);
+// A write asked for after the file rolled its transaction back on its own (a full disk).
+DatabaseError rolledBackFailure(const QString &file);
 
 // The database failure behind e, or nullptr for any other failure.
 const DatabaseError *databaseFailure(const std::exception &e);

@@ -324,6 +324,7 @@ bool Recordset::readChangedRows(const QString &keyField)
         return true;
     std::shared_ptr<RecordsetStore> fresh;
     std::vector<int> fromOld;
+    keepUndo();
     try {
         const std::optional<std::vector<qint64>> keys = changedKeys(was, *now, key);
         if (!keys)
@@ -352,6 +353,7 @@ void Recordset::takeRowsReadAgain(std::shared_ptr<RecordsetStore> fresh,
     // The rows kept stay in their sorted order; only the rows read again need their places.
     std::vector<int> newSlot(size_t(m_store->slotCount()), -1);
     std::vector<int> kept, added;
+    emit aboutToReset();
     for (int slot = 0; slot < int(fromOld.size()); ++slot) {
         if (fromOld[size_t(slot)] < 0)
             added.push_back(slot);

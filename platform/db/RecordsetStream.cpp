@@ -175,6 +175,7 @@ std::shared_ptr<Recordset> Recordset::openStreamed(std::shared_ptr<Connection> c
 void Recordset::startStream()
 {
     sqlite3 *db = m_connection->checkedHandle();
+    keepUndo();
     const std::optional<SnapshotStamp> stamp = snapshotState();
     if (stamp && shareSnapshot(*stamp))
         return;
@@ -212,6 +213,7 @@ std::shared_ptr<Recordset> Recordset::openSliced(std::shared_ptr<Connection> con
 void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn, int firstRows)
 {
     sqlite3 *db = m_connection->checkedHandle();
+    keepUndo();
     const std::optional<SnapshotStamp> stamp = snapshotState();
     if (stamp && shareSnapshot(*stamp))
         return;
@@ -250,6 +252,7 @@ void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn, i
 // read by one statement); true once the last row is read.
 bool Recordset::readMore(qint64 budgetNs)
 {
+    keepUndo();
     bool done = false;
     if (m_stream) {
         done = m_stream->readRows(*m_store, std::numeric_limits<int>::max(), budgetNs);
