@@ -186,7 +186,8 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
-    // Rows first..last (grid rows) were read and added at the end of a streamed set.
+    // Rows first..last (grid rows) were read and are added at the end of a streamed set.
+    void rowsAboutToBeAppended(int first, int last);
     void rowsAppended(int first, int last);
     // A streamed read failed before its last row; the set holds only the rows read before.
     void readFailed(const QString &description);

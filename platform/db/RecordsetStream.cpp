@@ -376,6 +376,8 @@ void Recordset::announceRows()
         return;
     const int first = m_announced;
     const int last = int(m_order.size()) - 1;
+    if (last >= first)
+        emit rowsAboutToBeAppended(first, last);
     m_announced = (m_stream || m_sliced) ? last + 1 : -1;
     m_toldAt.start();
     if (last >= first)

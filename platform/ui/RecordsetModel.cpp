@@ -61,6 +61,8 @@ void RecordsetModel::attach(std::shared_ptr<Recordset> recordset)
         connect(rs, &Recordset::rowAboutToBeRemoved, this, &RecordsetModel::onRowAboutToBeRemoved),
         connect(rs, &Recordset::rowRemoved, this, &RecordsetModel::onRowRemoved),
         connect(rs, &Recordset::rowChanged, this, &RecordsetModel::onRowChanged),
+        connect(rs, &Recordset::rowsAboutToBeAppended, this,
+                &RecordsetModel::onRowsAboutToBeAppended),
         connect(rs, &Recordset::rowsAppended, this, &RecordsetModel::onRowsAppended),
     };
 }
@@ -637,14 +639,21 @@ void RecordsetModel::onRowChanged(int row)
 }
 
 // The rows come after those the views know of and before the new-row line, which stays last.
-void RecordsetModel::onRowsAppended(int first, int last)
+void RecordsetModel::onRowsAboutToBeAppended(int first, int last)
+{
+    if (first != m_rows || m_newRow >= 0)
+        return;
+    m_announced = Announced::Append;
+    beginInsertRows({}, first, last);
+}
+
+void RecordsetModel::onRowsAppended(int, int last)
 {
     CountingScope following(m_following);
-    if (first != m_rows || m_newRow >= 0) {
+    if (std::exchange(m_announced, Announced::None) != Announced::Append) {
         verifyCount();
         return;
     }
-    beginInsertRows({}, first, last);
     m_rows = last + 1;
     endInsertRows();
 }

@@ -112,6 +112,7 @@ private:
     void onRowAboutToBeRemoved(int row);
     void onRowRemoved(int row);
     void onRowChanged(int row);
+    void onRowsAboutToBeAppended(int first, int last);
     void onRowsAppended(int first, int last);
     void followCursor();
     void followUnlessMoving();
@@ -145,7 +146,7 @@ private:
     int m_moving = 0; // cursor moves made here, not by the window
     int m_following = 0;
     // The change the recordset has announced and not yet made: its views were told already.
-    enum class Announced { None, Insert, NewRowLine, Remove, BackToNewRowLine, Reset };
+    enum class Announced { None, Insert, NewRowLine, Remove, BackToNewRowLine, Reset, Append };
     Announced m_announced = Announced::None;
     bool m_allowAddNew = false;
     bool m_allowUpdate = false;

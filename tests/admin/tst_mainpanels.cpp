@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "programstate/AppState.h"
 #include "tests/support/GridRows.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 
@@ -88,6 +89,7 @@ class MainPanelsTest : public QObject
         f->state.CurrentSecurityLevel = "6";
         f->state.CurrentComputerName = "PC-TEST";
         f->w = std::make_unique<frmMain>(f->state);
+        test::testModels(f->w.get());
         f->w->setSettings(f->settings.get());
         f->w->setClock([] { return QDate(2026, 12, 9); });
         f->w->Form_Load();

@@ -12,6 +12,7 @@
 #include "records/frmKEYRules.h"
 #include "tests/support/Forms.h"
 #include "tests/support/GridTyping.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ struct KeyFixture : ReportFixture {
     std::unique_ptr<frmKEY> open(const QString &level = QStringLiteral("6"))
     {
         state.CurrentSecurityLevel = level;
-        return std::unique_ptr<frmKEY>(RecordWindow::loaded<frmKEY>(state));
+        return std::unique_ptr<frmKEY>(test::tested(RecordWindow::loaded<frmKEY>(state)));
     }
     int count(const QString &sql, const QVariantList &params = {})
     {
