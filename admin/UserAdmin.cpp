@@ -1,5 +1,6 @@
 #include "admin/UserAdmin.h"
 
+#include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
 #include "admin/FuturePeriods.h"
 #include "admin/KeyUsers.h"
@@ -381,14 +382,15 @@ UserAdmin::Removal UserAdmin::removeUser(const UserPanelValues &panel, const Sel
     }
     if (neverSent) {
         // Withdrawn at once and deleted below: its failure changes nothing.
-        skipOnError([&] {
+        skipOnError(lcAdmin(), "queueing the withdrawn removal", [&] {
             SendQueue::QueueSMS(view(m_views.adoSMSUNSentRS.get(), "adoSMSUNSentRS"), command,
                                 key.number, key.name, QString(), m_today(),
                                 QStringLiteral("SLETTET"));
         });
     }
-    skipOnError(reload);
-    skipOnError([this] { purgeWithdrawn(); });
+    skipOnError(lcAdmin(), "reloading the main window's views after the removal", reload);
+    skipOnError(lcAdmin(), "deleting the withdrawn rows of the queue",
+                [this] { purgeWithdrawn(); });
     return neverSent ? Removal::Withdrawn : Removal::Queued;
 }
 

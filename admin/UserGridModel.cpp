@@ -79,7 +79,7 @@ QVariant UserGridModel::headerData(int section, Qt::Orientation orientation, int
     if (m_captions.contains(section))
         return m_captions.value(section);
     return m_list->isOpen() && section < m_list->fieldCount() ? m_list->fieldName(section)
-                                                                : QVariant();
+                                                              : QVariant();
 }
 
 } // namespace portiva

@@ -3,6 +3,7 @@
 
 #include "admin/frmKeyProperties.h"
 
+#include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
 #include "admin/KeyCommands.h"
 #include "admin/KeyPropTexts.h"
@@ -111,7 +112,8 @@ void frmKeyProperties::Command1_Click(int Index)
         question += QStringLiteral(" :") + command;
     question += SentToKeyText;
     Dialogs::Answer answer = Dialogs::Answer::Cancel;
-    skipOnError([&] { answer = dialogs().msgBox(question, Dialogs::Buttons::OkCancel); });
+    skipOnError(lcAdmin(), "asking whether the command goes to the unit",
+                [&] { answer = dialogs().msgBox(question, Dialogs::Buttons::OkCancel); });
     // The setting and its command are written together or not at all, after the question:
     // no lock is held while it waits. Cancel withholds the command, never the setting.
     const bool send = answer == Dialogs::Answer::Ok && !command.isEmpty();

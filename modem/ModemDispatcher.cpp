@@ -4,6 +4,7 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemLog.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
 #include "platform/ui/Dialogs.h"
@@ -60,8 +61,10 @@ void ModemDispatcher::noticeArrived()
     if (m_ctx.flags().QueueNotEmpty) {
         try {
             writeListCommand();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             // the link-loss step follows
+            qCWarning(lcModem).noquote()
+                << "Not done: asking the modem for its messages -" << errorDescription(e);
         }
     } else {
         m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
@@ -140,18 +143,13 @@ void ModemDispatcher::TimerSEND_SMS_Timer()
     if (!m_ctx.state.ModemReady || f.QueueWorkerBusy || f.ReadingMessages || f.ManualSMSBusy ||
         f.ModemInitBusy || f.CmgsWaitBusy || m_ctx.exchange.active())
         return;
-    auto step = [](auto &&fn) {
-        try {
-            fn();
-        } catch (const std::exception &) {
-            // a failing step is skipped; the next tick tries again
-        }
-    };
-    step([this] { m_ctx.host.ProcessNewUsers(); });
-    step([this] { m_ctx.host.OpenMainRecordsets(); });
-    step([this] { m_queue.Send_Next_SMS(); });
-    step([this] { m_ctx.host.OpenMainRecordsets(); });
-    step([this] {
+    // A failing step is skipped; the next tick tries again.
+    auto step = [](const char *what, auto &&fn) { skipOnError(lcModem(), what, fn); };
+    step("bringing waiting periods into force", [this] { m_ctx.host.ProcessNewUsers(); });
+    step("reloading the views before the send", [this] { m_ctx.host.OpenMainRecordsets(); });
+    step("sending the next queued SMS", [this] { m_queue.Send_Next_SMS(); });
+    step("reloading the views after the send", [this] { m_ctx.host.OpenMainRecordsets(); });
+    step("asking the modem for its messages", [this] {
         if (m_ctx.state.ModemReady &&
             m_ctx.TimerSEND_SMS.interval() < m_ctx.timing.listingThreshold)
             writeListCommand();

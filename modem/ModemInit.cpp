@@ -5,9 +5,11 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemLog.h"
 #include "modem/SendQueue.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
@@ -215,8 +217,10 @@ void ModemInit::InitModem()
             }
             try {
                 success = attempt(manufacturer, model, reportsRefused);
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 success = false; // a closed port or a failed write ends the pass
+                qCInfo(lcModem).noquote()
+                    << "Initialisation pass" << pass + 1 << "ended -" << errorDescription(e);
             }
         }
         if (linkWasDown) {
@@ -316,8 +320,11 @@ void ModemInit::takeModem(bool reportsRefused, const ModemHold::Seen &seen)
     try {
         if (s.SharedConnection)
             settleInterrupted(m_ctx.host, *s.SharedConnection, QString());
-    } catch (const Error &) {
+    } catch (const std::exception &e) {
         // they stay marked, never sent, and are settled at the next start
+        qCWarning(lcModem).noquote()
+            << "Not done: showing the rows left on their way to the modem as interrupted -"
+            << errorDescription(e);
     }
 }
 
@@ -358,8 +365,11 @@ void ModemInit::renewHold()
         if (ModemHold::renew(*s.SharedConnection, s.CurrentComputerName,
                              QDateTime::currentMSecsSinceEpoch()))
             return;
-    } catch (const Error &) {
-        return; // a busy file: the next renewal tries again, well within the limit
+    } catch (const Error &e) {
+        // a busy file: the next renewal tries again, well within the limit
+        qCInfo(lcModem).noquote() << "Not done: renewing the hold on the modem -"
+                                  << e.description();
+        return;
     }
     m_renewal.stop();
     if (m_ctx.exchange.deferIfBusy(QStringLiteral("holdLost"), [this] { holdLost(); }))
@@ -380,7 +390,8 @@ void ModemInit::holdLost()
     QString owner;
     try {
         owner = ModemHold::owner(*s.SharedConnection);
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        qCInfo(lcModem).noquote() << "Not done: reading who took the modem -" << e.description();
         owner = QStringLiteral("?");
     }
     const QString text = phrase(u"Modemet er tatt over av %1: denne arbeidsstasjonen sender og "
@@ -421,8 +432,10 @@ void ModemInit::checkHolder()
         Connection::BusyBudget budget(DatabaseWatch::tickBudgetMs);
         seen = ModemHold::judge(*s.SharedConnection, s.CurrentComputerName,
                                 QDateTime::currentMSecsSinceEpoch(), m_ctx.timing.holdLimit);
-    } catch (const Error &) {
-        return; // a busy file: the next tick looks again
+    } catch (const Error &e) {
+        // a busy file: the next tick looks again
+        qCInfo(lcModem).noquote() << "Not done: looking at the modem's holder -" << e.description();
+        return;
     }
     if (seen.state == ModemHold::State::Live)
         return;

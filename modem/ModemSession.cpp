@@ -7,6 +7,7 @@
 #include "modem/ModemHost.h"
 #include "modem/ModemInit.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemLog.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
 #include "modem/SmsSender.h"
@@ -15,6 +16,7 @@
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
@@ -410,6 +412,17 @@ QString tcpPortRangeText(const QString &typed)
         .arg(typed);
 }
 
+QString modemRowNotReleasedText(const QString &why)
+{
+    return phrase(u"Forbindelsen til modemet falt, og modemet kunne ikke gis fri i databasen: %1 "
+                  u"Andre arbeidsstasjoner kan ta det om et minutt.",
+                  u"Forbindelsen til modemet faldt, og modemet kunne ikke gives fri i databasen: "
+                  u"%1 Andre arbejdsstationer kan tage det om et minut.",
+                  u"Förbindelsen till modemet bröts, och modemet kunde inte släppas i databasen: "
+                  u"%1 Andra arbetsstationer kan ta det om en minut.")
+        .arg(why);
+}
+
 QString noModemText()
 {
     return phrase(u"Ingen modem", u"Intet modem", u"Inget modem");
@@ -586,8 +599,13 @@ void ModemSession::linkLossStep()
         return;
     try {
         m_init->linkDown();
-    } catch (const std::exception &) {
-        // the row stays as it was; the modem is not ready all the same
+    } catch (const std::exception &e) {
+        // The row stays as it was, the modem not ready all the same: other workstations take
+        // it once this one's hold is no longer renewed.
+        const QString why = errorDescription(e);
+        qCWarning(lcModem).noquote()
+            << "Not done: giving up the modem row after the link fell -" << why;
+        m_host.Write2StatusBox(modemRowNotReleasedText(why) + QStringLiteral("\r\n"));
     }
     m_host.OpenMainRecordsets();
 }

@@ -46,6 +46,8 @@ QString tcpPortRangeText(const QString &typed);
 QString comPortRangeText();
 // The status bar's modem panel when this workstation has no modem.
 QString noModemText();
+// The status box's line when the link fell and the modem row could not be given up.
+QString modemRowNotReleasedText(const QString &why);
 
 struct ModemWidgets {
     QAction *mnuComPortCom[4] = {};

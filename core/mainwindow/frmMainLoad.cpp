@@ -4,6 +4,7 @@
 #include "core/DatabaseMenu.h"
 #include "core/HelpFile.h"
 #include "core/SecurityProfile.h"
+#include "core/mainwindow/MainWindowLog.h"
 #include "core/mainwindow/frmMain.h"
 #include "modem/ModemSession.h"
 #include "platform/db/DbTexts.h"
@@ -223,14 +224,15 @@ void frmMain::restartSendTimer(int interval)
 void frmMain::Form_Activate()
 {
     // The queue is looked at 3 s after the operator comes back.
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "looking at the queue again soon", [this] {
         if (!QueueNotEmpty)
             restartSendTimer(3000);
     });
-    skipOnError([this] { CLEAR_INPUT(); });
-    skipOnError([this] { OpenMainRecordsets(); });
-    skipOnError([this] { ShowKeyUsers(); });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "clearing the entry panel", [this] { CLEAR_INPUT(); });
+    skipOnError(lcMainWindow(), "reloading the main window's views",
+                [this] { OpenMainRecordsets(); });
+    skipOnError(lcMainWindow(), "showing the unit's users", [this] { ShowKeyUsers(); });
+    skipOnError(lcMainWindow(), "setting the period's dates to today", [this] {
         DTPickerFrom->setDate(today());
         DTPickerTo->setDate(today().addDays(2));
     });
@@ -238,7 +240,7 @@ void frmMain::Form_Activate()
 
 void frmMain::Form_Deactivate()
 {
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "looking at the queue again soon", [this] {
         if (!QueueNotEmpty)
             restartSendTimer(3000);
     });
@@ -278,17 +280,19 @@ void frmMain::closeForShutdown()
 void frmMain::unloadSteps()
 {
     // Each step may fail on its own; shutdown always reaches the settings.
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "stopping the timers at the close", [this] {
         TimerSEND_SMS->stop();
         TimerCom->stop();
     });
-    skipOnError([this] { closeSerialPort(); });
-    skipOnError([this] { OpenMainRecordsets(); });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "closing the serial port at the close",
+                [this] { closeSerialPort(); });
+    skipOnError(lcMainWindow(), "reloading the views at the close",
+                [this] { OpenMainRecordsets(); });
+    skipOnError(lcMainWindow(), "giving up the modem row at the close", [this] {
         if (m_state.ModemReady)
             releaseModemRow();
     });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "closing the other windows at the close", [this] {
         QList<QPointer<QWidget>> others;
         for (QWidget *form : WindowRegistry::instance().forms()) {
             if (form != this)
@@ -299,7 +303,7 @@ void frmMain::unloadSteps()
                 form->close();
         }
     });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "saving the settings at the close", [this] {
         if (!isMinimized())
             saveSettings();
     });

@@ -3,6 +3,7 @@
 
 #include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
+#include "core/mainwindow/MainWindowLog.h"
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/frmMain.h"
 #include "inbox/ReceivedSmsReader.h"
@@ -196,6 +197,7 @@ void frmMain::claimModemAfterDatabaseChange()
     // those of a holder that may be sending now are left to it.
     const QString liveHolder = free ? QString() : owner;
     skipOnError(
+        lcMainWindow(), "showing the rows a program left on their way to the modem as interrupted",
         [&] { ModemInit::settleInterrupted(*m_modemHost, *m_state.SharedConnection, liveHolder); });
     if (free) {
         // A network modem that is still connected stays so and only takes the new file's row:

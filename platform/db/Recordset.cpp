@@ -1,6 +1,7 @@
 #include "platform/db/Recordset.h"
 
 #include "platform/db/DbDetail.h"
+#include "platform/db/DbLog.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/RecordsetStore.h"
 #include "platform/db/RowRead.h"
@@ -132,7 +133,10 @@ bool Recordset::readDeferredQuietly() const
     try {
         readDeferred();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcDb).noquote() << "Not done: reading a list at its first use (it shows no "
+                                     "rows) -"
+                                  << e.what();
         return false;
     }
 }

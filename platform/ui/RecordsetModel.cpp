@@ -419,7 +419,8 @@ void RecordsetModel::abandonRefused()
             m_rs->Resync();
         } catch (const std::exception &) {
             // Unreadable now: at least the refused values go, the row shows them as read.
-            skipOnError([this] { m_rs->CancelUpdate(); });
+            skipOnError(lcUi(), "dropping the refused values of the row",
+                        [this] { m_rs->CancelUpdate(); });
         }
         m_onNewRowLine = false;
         checkNewRowEnded();
