@@ -148,6 +148,8 @@ public:
     bool isOpen() const { return m_open; }
     bool isReadOnly() const;
     bool editPending() const { return m_pendingNew || m_pendingEdit; }
+    // Whether the current row's pending edit (or new row) assigns the field a value of its own.
+    bool fieldChanged(const QString &name) const;
 
     // --- fields of the current row
     int fieldCount() const;

@@ -227,6 +227,12 @@ void Recordset::setValue(int index, const QVariant &value)
     emit rowChanged(m_pos);
 }
 
+bool Recordset::fieldChanged(const QString &name) const
+{
+    const int column = fieldIndex(name);
+    return column >= 0 && editPending() && m_pending[size_t(column)].has_value();
+}
+
 void Recordset::Update()
 {
     checkOpen();
