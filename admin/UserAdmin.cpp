@@ -341,6 +341,16 @@ UserAdmin::Removal UserAdmin::removeUser(const UserPanelValues &panel, const Sel
                                          const std::function<void()> &reload)
 {
     const QString t = vb::Trim(panel.number);
+    // An empty number box, or the country code the new-user button leaves there, names nobody.
+    if (!panel.heldId && (t.isEmpty() || t == QLatin1String("+") ||
+                          t == QLatin1Char('+') + vb::Trim(m_state.CountryCode)))
+        throw Error(phrase(u"Ingen bruker er valgt: ingenting er slettet.",
+                           u"Ingen bruger er valgt: intet er slettet.",
+                           u"Ingen användare är vald: ingenting har tagits bort."));
+    if (!panel.heldId && !hasKeyUnit(key))
+        throw Error(phrase(u"Ingen nøkkelenhet er valgt: ingenting er slettet.",
+                           u"Ingen nøgleenhed er valgt: intet er slettet.",
+                           u"Ingen nyckelenhet är vald: ingenting har tagits bort."));
     if (panel.heldId) {
         Recordset &periods = newUsersOf(key.number);
         if (findFromFirst(periods, QStringLiteral("ID"), QVariant(*panel.heldId)))

@@ -199,13 +199,19 @@ void ModemSession::OpenComPort()
     } else if (n == 255) {
         connectNow();
     }
-    QAction *items[] = {m_w.mnuComPortCom[0], m_w.mnuComPortCom[1],  m_w.mnuComPortCom[2],
-                        m_w.mnuComPortCom[3], m_w.mnuComPortComNone, m_w.mnuComPortComOther,
-                        m_w.mnuComPortWinsock};
-    for (QAction *a : items) {
-        if (a)
-            a->setChecked(false);
+    markLinkChoice();
+    if (m_w.mnuComPortComOther && m_state.OtherComPort >= 1 && m_state.OtherComPort <= 254)
+        m_w.mnuComPortComOther->setToolTip(serialDevice(m_state.OtherComPort));
+    showNetworkGroup(n == 255);
+    if (n != 255) {
+        visible(m_w.cmdConnect, false);
+        visible(m_w.cmdDisconnect, false);
     }
+}
+
+void ModemSession::markLinkChoice()
+{
+    const int n = m_state.LastComPort;
     QAction *mark = nullptr;
     if (n == 0)
         mark = m_w.mnuComPortComNone;
@@ -215,15 +221,17 @@ void ModemSession::OpenComPort()
         mark = m_w.mnuComPortWinsock;
     else if (n == m_state.OtherComPort)
         mark = m_w.mnuComPortComOther;
-    if (mark)
-        mark->setChecked(true);
-    if (m_w.mnuComPortComOther && m_state.OtherComPort >= 1 && m_state.OtherComPort <= 254)
-        m_w.mnuComPortComOther->setToolTip(serialDevice(m_state.OtherComPort));
-    showNetworkGroup(n == 255);
-    if (n != 255) {
-        visible(m_w.cmdConnect, false);
-        visible(m_w.cmdDisconnect, false);
+    QAction *items[] = {m_w.mnuComPortCom[0], m_w.mnuComPortCom[1],  m_w.mnuComPortCom[2],
+                        m_w.mnuComPortCom[3], m_w.mnuComPortComNone, m_w.mnuComPortComOther,
+                        m_w.mnuComPortWinsock};
+    for (QAction *a : items) {
+        if (a)
+            a->setChecked(a == mark);
     }
+    if (m_w.mnuSMSSendingsbekreftelseAv)
+        m_w.mnuSMSSendingsbekreftelseAv->setChecked(!m_state.SMSREPORT);
+    if (m_w.mnuSMSSendingsbekreftelsePå)
+        m_w.mnuSMSSendingsbekreftelsePå->setChecked(m_state.SMSREPORT);
 }
 
 void ModemSession::showNetworkGroup(bool on)
@@ -237,6 +245,8 @@ void ModemSession::showNetworkGroup(bool on)
 
 void ModemSession::mnuComPortCom_Click(int n)
 {
+    // However the choice ends (taken, refused, cancelled, waiting), the marks say what is in force.
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (m_exchange->deferIfBusy(QStringLiteral("mnuComPortCom%1").arg(n),
                                 [this, n] { mnuComPortCom_Click(n); }))
         return;
@@ -248,6 +258,7 @@ void ModemSession::mnuComPortCom_Click(int n)
 
 void ModemSession::mnuComPortComNone_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuComPortComNone", &ModemSession::mnuComPortComNone_Click))
         return;
     m_state.LastComPort = 0;
@@ -257,6 +268,7 @@ void ModemSession::mnuComPortComNone_Click()
 
 void ModemSession::mnuComPortComOther_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuComPortComOther", &ModemSession::mnuComPortComOther_Click))
         return;
     const QString answer =
@@ -284,6 +296,7 @@ void ModemSession::mnuComPortComOther_Click()
 
 void ModemSession::mnuComPortWinsock_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuComPortWinsock", &ModemSession::mnuComPortWinsock_Click))
         return;
     showNetworkGroup(true);
@@ -356,10 +369,11 @@ void ModemSession::connectNow()
         m_clock->pause(m_timing.connectPause);
         InitModem();
     } else {
-        visible(m_w.cmdConnect, true);
-        enable(m_w.cmdConnect, true);
-        visible(m_w.cmdDisconnect, false);
-        enable(m_w.cmdDisconnect, false);
+        // Not connected: the buttons that talk to the modem rest, host and port can be
+        // corrected, and the status box says why nothing follows.
+        idleButtons();
+        m_host.setWaitCursor(false);
+        m_host.Write2StatusBox(connectionCancelledText(host, portText) + QStringLiteral("\r\n"));
     }
 }
 
@@ -410,6 +424,14 @@ QString tcpPortRangeText(const QString &typed)
                   u"Portnumret %1 finns inte: en TCP-port är ett tal från 1 till 65535 "
                   u"(telnet använder 23).")
         .arg(typed);
+}
+
+QString connectionCancelledText(const QString &host, const QString &port)
+{
+    return phrase(u"Ikke koblet til %1 Port %2: avbrutt. Trykk Koble til for å koble til.",
+                  u"Ikke forbundet til %1 Port %2: afbrudt. Tryk Koble til for at forbinde.",
+                  u"Inte ansluten till %1 Port %2: avbrutet. Tryck Koble til för att ansluta.")
+        .arg(host, port);
 }
 
 QString modemRowNotReleasedText(const QString &why)
@@ -509,6 +531,7 @@ void ModemSession::Image_Click()
 
 void ModemSession::mnuSMSSendingsbekreftelseAv_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuSMSSendingsbekreftelseAv_Click",
               &ModemSession::mnuSMSSendingsbekreftelseAv_Click))
         return;
@@ -522,6 +545,7 @@ void ModemSession::mnuSMSSendingsbekreftelseAv_Click()
 
 void ModemSession::mnuSMSSendingsbekreftelsePå_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuSMSSendingsbekreftelsePå_Click",
               &ModemSession::mnuSMSSendingsbekreftelsePå_Click))
         return;

@@ -48,6 +48,8 @@ QString comPortRangeText();
 QString noModemText();
 // The status box's line when the link fell and the modem row could not be given up.
 QString modemRowNotReleasedText(const QString &why);
+// The status box's line when the operator cancels the connection question.
+QString connectionCancelledText(const QString &host, const QString &port);
 
 struct ModemWidgets {
     QAction *mnuComPortCom[4] = {};
@@ -140,6 +142,9 @@ private:
     bool connectWithin(const QString &host, quint16 port);
     void openNow();
     void linkChanged();
+    // Checks the link item of the current choice, and only that one (a menu item checks itself
+    // when clicked, whatever becomes of the choice), and the delivery-report item in force.
+    void markLinkChoice();
     void showNetworkGroup(bool on);
     void idleButtons();
     void linkErrorBox(const QString &description);

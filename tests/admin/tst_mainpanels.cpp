@@ -487,6 +487,26 @@ private slots:
         QCOMPARE(f->box("Txtfields", 0)->text(), QString());
     }
 
+    void removalWithNoUserChosenSaysSo_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("empty") << "";
+        QTest::newRow("as the new-user button leaves it") << "+47";
+        QTest::newRow("blanks") << "  ";
+    }
+    void removalWithNoUserChosenSaysSo()
+    {
+        QFETCH(QString, number);
+        ScriptedDialogs dialogs;
+        auto f = open();
+        selectTab(*f, "Alle");
+        f->box("Txtfields", 0)->setText(number);
+        f->click("CommandSlettBruker");
+        QCOMPARE(dialogs.texts(), QStringList{"Ingen bruker er valgt: ingenting er slettet."});
+        QCOMPARE(f->scalar("SELECT count(*) FROM TBLbrukere").toInt(), 2);
+        QCOMPARE(f->scalar("SELECT count(*) FROM SMS_Sent").toInt(), 0);
+    }
+
     static QStringList gridRows(Window &f)
     {
         return test::gridRows(f.find<QTableView>("DataGrid1"));
