@@ -167,8 +167,10 @@ bool ModemInit::mayTakeModem(ModemHold::Seen &seen)
         return true;
     seen = ModemHold::judge(*db, s.CurrentComputerName, QDateTime::currentMSecsSinceEpoch(),
                             m_ctx.timing.holdLimit);
-    if (seen.state == ModemHold::State::Mine && m_ctx.modemLock.heldByAnother(db->path())) {
-        leaveModem(seen.owner, true);
+    if (seen.state == ModemHold::State::Mine &&
+        m_ctx.modemLock.heldByAnother(db->path(), s.CurrentComputerName)) {
+        leaveModem(seen.owner, true,
+                   seen.silentMs > m_ctx.timing.holdLimit ? seen.silentMs / 1000 : -1);
         return false;
     }
     if (seen.state != ModemHold::State::Live)
@@ -264,9 +266,9 @@ bool ModemInit::claimModem(const ModemHold::Seen &seen)
         return true;
     ModemLock &lock = m_ctx.modemLock;
     // Another program of this computer holding the lock holds the row under this very name.
-    if (!lock.tryLock(db->path()))
-        return false;
     const AppState &s = m_ctx.state;
+    if (!lock.tryLock(db->path(), s.CurrentComputerName))
+        return false;
     // Taken in one write that tests the row as it was judged: of two workstations that try at
     // once, one gets it, and a holder that renewed meanwhile keeps it.
     if (ModemHold::claim(*db, seen, s.CurrentComputerName, QDateTime::currentMSecsSinceEpoch(),
@@ -340,11 +342,11 @@ void ModemInit::settleInterrupted(ModemHost &host, Connection &db, const QString
                              QStringLiteral("\r\n"));
 }
 
-void ModemInit::leaveModem(const QString &owner, bool sameComputer)
+void ModemInit::leaveModem(const QString &owner, bool sameComputer, qint64 silentSeconds)
 {
     m_ctx.state.ModemReady = false;
     m_renewal.stop();
-    showHeldElsewhere(m_ctx.host, owner, sameComputer);
+    showHeldElsewhere(m_ctx.host, owner, sameComputer, silentSeconds);
     m_heldElsewhereShown = true;
     if (!sameComputer)
         watchHolder(owner);
@@ -462,8 +464,24 @@ void ModemInit::checkHolder()
     tellOfHold(m_ctx.host, text);
 }
 
-void ModemInit::showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer)
+void ModemInit::showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer,
+                                  qint64 silentSeconds)
 {
+    if (sameComputer && silentSeconds >= 0) {
+        // Its lock is the system's, and goes only with the program: no choice here takes it.
+        tellOfHold(host,
+                   phrase(u"Modemet holdes av et annet Portiva3 på denne maskinen, som ikke har "
+                          u"meldt seg på %1 sekunder: avslutt det programmet, så kan modemet tas "
+                          u"i ComPort-menyen",
+                          u"Modemet holdes af et andet Portiva3 på denne maskine, som ikke har "
+                          u"meldt sig i %1 sekunder: afslut det program, så kan modemet tages i "
+                          u"ComPort-menuen",
+                          u"Modemet hålls av ett annat Portiva3 på den här datorn, som inte har "
+                          u"hörts av på %1 sekunder: avsluta det programmet, så kan modemet tas i "
+                          u"ComPort-menyn")
+                       .arg(silentSeconds));
+        return;
+    }
     const QString text =
         sameComputer
             ? phrase(u"Modemet er i bruk av et annet Portiva3 på denne maskinen: dette programmet "
@@ -496,7 +514,7 @@ bool ModemInit::writeModemRow(ModemContext &ctx, RowEvent event)
         return true;
     ModemLock &lock = ctx.modemLock;
     // Another program of this computer holding the lock holds the row under this very name.
-    if (!lock.tryLock(db->path()))
+    if (!lock.tryLock(db->path(), ctx.state.CurrentComputerName))
         return false;
     const QString where = QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM Modem)");
     const QString me = ctx.state.CurrentComputerName;

@@ -35,7 +35,10 @@ public:
     static bool writeModemRow(ModemContext &ctx, RowEvent event);
     // Says in the status box and the send panel that another workstation, or another program
     // of this computer, holds the modem.
-    static void showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer);
+    // silentSeconds: how long a program of this computer holding it has not renewed its hold,
+    // once that is past the limit (-1 otherwise): only ending it frees the modem.
+    static void showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer,
+                                  qint64 silentSeconds = -1);
 
     // Runs when another workstation holds the modem, or took it over: the link is let go.
     std::function<void()> ownedElsewhere;
@@ -58,7 +61,7 @@ private:
     // After the Modem row was taken: ready, timers, the interrupted sends of earlier runs.
     void takeModem(bool reportsRefused, const ModemHold::Seen &seen);
     // Another holds the row: not ready, the status box says so, the link is let go.
-    void leaveModem(const QString &owner, bool sameComputer);
+    void leaveModem(const QString &owner, bool sameComputer, qint64 silentSeconds = -1);
     void renewHold();
     void holdLost();
     void checkHolder();

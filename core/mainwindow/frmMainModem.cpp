@@ -190,8 +190,8 @@ void frmMain::claimModemAfterDatabaseChange()
     const bool mine = seen.state == ModemHold::State::Mine;
     const QString owner = seen.owner;
     // Under this computer's own name another program of this computer may hold it.
-    const bool sibling =
-        mine && m_modem->context().modemLock.heldByAnother(m_state.SharedConnection->path());
+    const bool sibling = mine && m_modem->context().modemLock.heldByAnother(
+                                     m_state.SharedConnection->path(), m_state.CurrentComputerName);
     const bool free = seen.state != ModemHold::State::Live && !sibling;
     // Rows a program left on their way to the modem when it ended are shown as interrupted;
     // those of a holder that may be sending now are left to it.
@@ -212,7 +212,9 @@ void frmMain::claimModemAfterDatabaseChange()
         if (m_state.LastComPort != 255)
             InitModem();
     } else {
-        ModemInit::showHeldElsewhere(*m_modemHost, owner, sibling);
+        const qint64 limit = m_modem->timing().holdLimit;
+        ModemInit::showHeldElsewhere(*m_modemHost, owner, sibling,
+                                     sibling && seen.silentMs > limit ? seen.silentMs / 1000 : -1);
         if (!sibling)
             m_modem->init().watchHolder(owner);
         m_state.LastComPort = 0;

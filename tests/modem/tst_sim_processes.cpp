@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
@@ -58,6 +59,8 @@ int runChild(int argc, char **argv)
     dialogs.answer(Dialogs::Answer::Ok);
     w.session.OpenComPort();
     say(QStringLiteral("claimed %1").arg(int(w.state.ModemReady)));
+    if (mode == QLatin1String("hold"))
+        return app.exec(); // renews its hold until it is stopped or killed
     w.state.ModemReady = true;
     do
         w.session.queue().Send_Next_SMS();
@@ -128,6 +131,55 @@ private slots:
         QCOMPARE(sent.size(), 50);
         QCOMPARE(QSet<QString>(sent.begin(), sent.end()).size(), 50);
         QCOMPARE(conn->scalar("SELECT count(*) FROM SMS_Sent WHERE CMGS LIKE '%:OK'").toInt(), 50);
+    }
+
+    void frozenHolderOfThisComputer_data()
+    {
+        QTest::addColumn<QString>("name");   // of the second program
+        QTest::addColumn<bool>("takesOver"); // else it says what keeps the modem
+        QTest::newRow("under another name") << "PC-2" << true;
+        QTest::newRow("under the same name") << "PC-1" << false;
+    }
+    // A program of this computer that holds the modem is stopped (SIGSTOP): its lock file stays
+    // held, but its hold on the row is no longer renewed. Another program under another name
+    // takes the modem over as from a dead workstation; one under the same name, which the lock
+    // keeps out, says that only ending the stopped program frees it.
+    void frozenHolderOfThisComputer()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, takesOver);
+        TestDatabase db;
+        auto holder = start(QStringLiteral("hold"), db.path(), QStringLiteral("PC-1"));
+        QStringList seen;
+        QVERIFY(waitForLine(*holder, QStringLiteral("claimed 1"), seen));
+        ::kill(pid_t(holder->processId()), SIGSTOP);
+        const auto killHolder = qScopeGuard([&holder] {
+            ::kill(pid_t(holder->processId()), SIGKILL);
+            holder->waitForFinished();
+        });
+        ScriptedDialogs dialogs;
+        ModemSim sim;
+        sim.setTimescale(0.05);
+        QVERIFY(sim.listen(0));
+        Workstation w(db.connection(), name);
+        QTest::qWait(w.timing.holdLimit + 2 * w.timing.holdRenewal);
+        w.state.LastComPort = 255;
+        w.state.HostName = QStringLiteral("127.0.0.1");
+        w.state.Port = QString::number(sim.port());
+        dialogs.answer(Dialogs::Answer::Ok);
+        w.session.OpenComPort();
+        QCOMPARE(w.state.ModemReady, takesOver);
+        QCOMPARE(w.owner(), QStringLiteral("PC-1").replace("1", takesOver ? "2" : "1"));
+        const QString told = w.host.status.join(QString());
+        if (takesOver) {
+            QVERIFY2(told.contains(QStringLiteral("PC-1 har ikke meldt seg på")), qPrintable(told));
+            QVERIFY(told.contains(QStringLiteral("denne arbeidsstasjonen har tatt over modemet")));
+        } else {
+            QVERIFY2(told.contains(QStringLiteral("Modemet holdes av et annet Portiva3 på denne "
+                                                  "maskinen, som ikke har meldt seg på")),
+                     qPrintable(told));
+            QVERIFY(w.host.panels.value(3).contains(QStringLiteral("avslutt det programmet")));
+        }
     }
 
     // Killed after its text went out and before the reference: the row is never sent again
