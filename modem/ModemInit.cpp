@@ -167,8 +167,9 @@ bool ModemInit::mayTakeModem(ModemHold::Seen &seen)
         return true;
     seen = ModemHold::judge(*db, s.CurrentComputerName, QDateTime::currentMSecsSinceEpoch(),
                             m_ctx.timing.holdLimit);
-    if (seen.state == ModemHold::State::Mine &&
-        m_ctx.modemLock.heldByAnother(db->path(), s.CurrentComputerName)) {
+    if ((seen.state == ModemHold::State::Mine &&
+         m_ctx.modemLock.heldByAnother(db->path(), s.CurrentComputerName)) ||
+        stoppedHere(seen)) {
         leaveModem(seen.owner, true,
                    seen.silentMs > m_ctx.timing.holdLimit ? seen.silentMs / 1000 : -1);
         return false;
@@ -348,7 +349,8 @@ void ModemInit::leaveModem(const QString &owner, bool sameComputer, qint64 silen
     m_renewal.stop();
     showHeldElsewhere(m_ctx.host, owner, sameComputer, silentSeconds);
     m_heldElsewhereShown = true;
-    if (!sameComputer)
+    m_toldStoppedHere = sameComputer && silentSeconds >= 0;
+    if (!sameComputer || silentSeconds >= 0)
         watchHolder(owner);
     if (ownedElsewhere)
         QMetaObject::invokeMethod(&m_ctx.exchange, ownedElsewhere, Qt::QueuedConnection);
@@ -422,6 +424,16 @@ void ModemInit::watchHolder(const QString &owner)
     m_holderWatch.start(m_ctx.timing.holdRenewal);
 }
 
+// A holder that stopped renewing but is a program of this computer still there (stopped, not
+// ended: its lock is the system's and goes only with it) still holds its link to the modem,
+// which takes one connection at a time; it is not taken over while it is there.
+bool ModemInit::stoppedHere(const ModemHold::Seen &seen) const
+{
+    const auto &db = m_ctx.state.SharedConnection;
+    return seen.state == ModemHold::State::Stale && db &&
+           m_ctx.modemLock.heldByAnother(db->path(), seen.owner);
+}
+
 void ModemInit::checkHolder()
 {
     AppState &s = m_ctx.state;
@@ -441,6 +453,14 @@ void ModemInit::checkHolder()
     }
     if (seen.state == ModemHold::State::Live)
         return;
+    if (stoppedHere(seen)) {
+        // Said once; the watch goes on, to say it again when that program has ended.
+        if (!m_toldStoppedHere)
+            showHeldElsewhere(m_ctx.host, seen.owner, true, seen.silentMs / 1000);
+        m_toldStoppedHere = true;
+        return;
+    }
+    m_toldStoppedHere = false;
     m_holderWatch.stop();
     if (seen.state == ModemHold::State::Mine)
         return;
@@ -470,15 +490,16 @@ void ModemInit::showHeldElsewhere(ModemHost &host, const QString &owner, bool sa
     if (sameComputer && silentSeconds >= 0) {
         // Its lock is the system's, and goes only with the program: no choice here takes it.
         tellOfHold(host,
-                   phrase(u"Modemet holdes av et annet Portiva3 på denne maskinen, som ikke har "
-                          u"meldt seg på %1 sekunder: avslutt det programmet, så kan modemet tas "
-                          u"i ComPort-menyen",
-                          u"Modemet holdes af et andet Portiva3 på denne maskine, som ikke har "
-                          u"meldt sig i %1 sekunder: afslut det program, så kan modemet tages i "
-                          u"ComPort-menuen",
-                          u"Modemet hålls av ett annat Portiva3 på den här datorn, som inte har "
-                          u"hörts av på %1 sekunder: avsluta det programmet, så kan modemet tas i "
-                          u"ComPort-menyn")
+                   phrase(u"Modemet holdes av %1, et annet Portiva3 på denne maskinen, som ikke "
+                          u"har meldt seg på %2 sekunder, men fortsatt holder forbindelsen til "
+                          u"modemet: avslutt det programmet, så kan modemet tas i ComPort-menyen",
+                          u"Modemet holdes af %1, et andet Portiva3 på denne maskine, som ikke har "
+                          u"meldt sig i %2 sekunder, men stadig holder forbindelsen til modemet: "
+                          u"afslut det program, så kan modemet tages i ComPort-menuen",
+                          u"Modemet hålls av %1, ett annat Portiva3 på den här datorn, som inte "
+                          u"har hörts av på %2 sekunder men fortfarande håller förbindelsen till "
+                          u"modemet: avsluta det programmet, så kan modemet tas i ComPort-menyn")
+                       .arg(owner)
                        .arg(silentSeconds));
         return;
     }

@@ -62,6 +62,7 @@ private:
     void takeModem(bool reportsRefused, const ModemHold::Seen &seen);
     // Another holds the row: not ready, the status box says so, the link is let go.
     void leaveModem(const QString &owner, bool sameComputer, qint64 silentSeconds = -1);
+    bool stoppedHere(const ModemHold::Seen &seen) const;
     void renewHold();
     void holdLost();
     void checkHolder();
@@ -73,6 +74,7 @@ private:
     QTimer m_holderWatch;
     QString m_watchedHolder;
     bool m_heldElsewhereShown = false; // the send panel names another holder
+    bool m_toldStoppedHere = false;    // said that a stopped program of this computer holds it
 };
 
 } // namespace portiva

@@ -434,6 +434,19 @@ QString connectionCancelledText(const QString &host, const QString &port)
         .arg(host, port);
 }
 
+QString closedAtOnceText()
+{
+    return phrase(u"Nettverksmodemet lukket forbindelsen med en gang: det tar bare én "
+                  u"forbindelse om gangen, og et annet program holder den (også et program som "
+                  u"er stoppet holder den til det avsluttes).",
+                  u"Netværksmodemet lukkede forbindelsen med det samme: det tager kun én "
+                  u"forbindelse ad gangen, og et andet program holder den (også et program, der "
+                  u"er stoppet, holder den, til det afsluttes).",
+                  u"Nätverksmodemet stängde förbindelsen direkt: det tar bara en förbindelse i "
+                  u"taget, och ett annat program håller den (även ett program som har stoppats "
+                  u"håller den tills det avslutas).");
+}
+
 QString modemRowNotReleasedText(const QString &why)
 {
     return phrase(u"Forbindelsen til modemet falt, og modemet kunne ikke gis fri i databasen: %1 "
@@ -589,6 +602,7 @@ void ModemSession::shutdown()
 
 void ModemSession::Winsock1_Connect()
 {
+    m_connectedAt = m_clock->now();
     m_host.Write2StatusBox(QStringLiteral("Tilkobling til modem er vellykket\r\n"));
     enable(m_w.cmdDisconnect, true);
 }
@@ -609,6 +623,12 @@ void ModemSession::Winsock1_Error(int number, const QString &description)
 
 void ModemSession::Winsock1_Close()
 {
+    // A modem that ends a new connection before it ever answered takes one connection at a
+    // time and has another: the operator is told, or the connection seems to come and go.
+    if (!m_state.ModemReady && m_connectedAt >= 0 &&
+        m_clock->now() - m_connectedAt < m_timing.connectLimit)
+        m_host.Write2StatusBox(closedAtOnceText() + QStringLiteral("\r\n"));
+    m_connectedAt = -1;
     // The peer went away: the socket is already closed, the choice stays the network.
     disconnectNow();
 }

@@ -50,6 +50,8 @@ QString noModemText();
 QString modemRowNotReleasedText(const QString &why);
 // The status box's line when the operator cancels the connection question.
 QString connectionCancelledText(const QString &host, const QString &port);
+// The status box's line when the network modem closes a new connection at once.
+QString closedAtOnceText();
 
 struct ModemWidgets {
     QAction *mnuComPortCom[4] = {};
@@ -185,6 +187,7 @@ private:
     bool m_lossPending = false;
     bool m_otherChosen = false; // OpenComPort runs for the Other item
     bool m_connecting = false;
+    qint64 m_connectedAt = -1; // the clock's time of the last connection, -1 before one
     std::optional<std::pair<int, QString>> m_connectFailure;
 };
 

@@ -101,7 +101,26 @@ private slots:
     void menuChecksTheChoiceInForce_data();
     void menuChecksTheChoiceInForce();
     void cancelledConnectionLeavesTheButtonsIdle();
+    void modemThatClosesAtOnceIsToldOf();
 };
+
+// A network modem that takes one connection at a time, and has one, ends a new one at once:
+// the status box says why, instead of a connection that seems to come and go.
+void TestLinkHandlers::modemThatClosesAtOnceIsToldOf()
+{
+    LinkRig rig;
+    rig.state.LastComPort = 255;
+    rig.network->script.onWrite = [&rig](const QByteArray &) {
+        if (rig.network->state() == NetworkChannel::Connected)
+            rig.network->dropByPeer();
+    };
+    ScriptedDialogs dialogs;
+    dialogs.answer(Dialogs::Answer::Ok);
+    rig.session->OpenComPort();
+    QVERIFY(!rig.state.ModemReady);
+    QCOMPARE(rig.host.status.filter(QStringLiteral("lukket forbindelsen")),
+             QStringList{closedAtOnceText() + QStringLiteral("\r\n")});
+}
 
 void TestLinkHandlers::menuChecksTheChoiceInForce_data()
 {

@@ -135,26 +135,25 @@ private slots:
 
     void frozenHolderOfThisComputer_data()
     {
-        QTest::addColumn<QString>("name");   // of the second program
-        QTest::addColumn<bool>("takesOver"); // else it says what keeps the modem
-        QTest::newRow("under another name") << "PC-2" << true;
-        QTest::newRow("under the same name") << "PC-1" << false;
+        QTest::addColumn<QString>("name"); // of the second program
+        QTest::newRow("under another name") << "PC-2";
+        QTest::newRow("under the same name") << "PC-1";
     }
-    // A program of this computer that holds the modem is stopped (SIGSTOP): its lock file stays
-    // held, but its hold on the row is no longer renewed. Another program under another name
-    // takes the modem over as from a dead workstation; one under the same name, which the lock
-    // keeps out, says that only ending the stopped program frees it.
+    // A program of this computer that holds the modem is stopped (SIGSTOP): its hold is no
+    // longer renewed, but it is still there and keeps its lock and its link to the modem, which
+    // takes one connection at a time. Another program is told so, by name, and that ending it
+    // frees the modem; once it has ended, the link choice takes the modem over.
     void frozenHolderOfThisComputer()
     {
         QFETCH(QString, name);
-        QFETCH(bool, takesOver);
         TestDatabase db;
         auto holder = start(QStringLiteral("hold"), db.path(), QStringLiteral("PC-1"));
         QStringList seen;
         QVERIFY(waitForLine(*holder, QStringLiteral("claimed 1"), seen));
         ::kill(pid_t(holder->processId()), SIGSTOP);
         const auto killHolder = qScopeGuard([&holder] {
-            ::kill(pid_t(holder->processId()), SIGKILL);
+            if (holder->state() != QProcess::NotRunning && holder->processId() > 0)
+                ::kill(pid_t(holder->processId()), SIGKILL);
             holder->waitForFinished();
         });
         ScriptedDialogs dialogs;
@@ -168,18 +167,24 @@ private slots:
         w.state.Port = QString::number(sim.port());
         dialogs.answer(Dialogs::Answer::Ok);
         w.session.OpenComPort();
-        QCOMPARE(w.state.ModemReady, takesOver);
-        QCOMPARE(w.owner(), QStringLiteral("PC-1").replace("1", takesOver ? "2" : "1"));
-        const QString told = w.host.status.join(QString());
-        if (takesOver) {
-            QVERIFY2(told.contains(QStringLiteral("PC-1 har ikke meldt seg på")), qPrintable(told));
-            QVERIFY(told.contains(QStringLiteral("denne arbeidsstasjonen har tatt over modemet")));
-        } else {
-            QVERIFY2(told.contains(QStringLiteral("Modemet holdes av et annet Portiva3 på denne "
-                                                  "maskinen, som ikke har meldt seg på")),
-                     qPrintable(told));
-            QVERIFY(w.host.panels.value(3).contains(QStringLiteral("avslutt det programmet")));
-        }
+        QVERIFY(!w.state.ModemReady);
+        QCOMPARE(w.owner(), QStringLiteral("PC-1"));
+        const QString told = w.host.panels.value(3);
+        QVERIFY2(
+            told.startsWith(QStringLiteral("Modemet holdes av PC-1, et annet Portiva3 på denne "
+                                           "maskinen, som ikke har meldt seg på")),
+            qPrintable(told));
+        QVERIFY(told.endsWith(
+            QStringLiteral("avslutt det programmet, så kan modemet tas i ComPort-menyen")));
+
+        ::kill(pid_t(holder->processId()), SIGKILL);
+        QVERIFY(holder->waitForFinished());
+        QTest::qWait(200); // the window lets the link go, as after any refused take-over
+        dialogs.answer(Dialogs::Answer::Ok);
+        w.state.LastComPort = 255;
+        w.session.OpenComPort();
+        QVERIFY(w.state.ModemReady);
+        QCOMPARE(w.owner(), name);
     }
 
     // Killed after its text went out and before the reference: the row is never sent again
