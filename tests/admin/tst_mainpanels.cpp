@@ -487,26 +487,6 @@ private slots:
         QCOMPARE(f->box("Txtfields", 0)->text(), QString());
     }
 
-    void removalWithNoUserChosenSaysSo_data()
-    {
-        QTest::addColumn<QString>("number");
-        QTest::newRow("empty") << "";
-        QTest::newRow("as the new-user button leaves it") << "+47";
-        QTest::newRow("blanks") << "  ";
-    }
-    void removalWithNoUserChosenSaysSo()
-    {
-        QFETCH(QString, number);
-        ScriptedDialogs dialogs;
-        auto f = open();
-        selectTab(*f, "Alle");
-        f->box("Txtfields", 0)->setText(number);
-        f->click("CommandSlettBruker");
-        QCOMPARE(dialogs.texts(), QStringList{"Ingen bruker er valgt: ingenting er slettet."});
-        QCOMPARE(f->scalar("SELECT count(*) FROM TBLbrukere").toInt(), 2);
-        QCOMPARE(f->scalar("SELECT count(*) FROM SMS_Sent").toInt(), 0);
-    }
-
     static QStringList gridRows(Window &f)
     {
         return test::gridRows(f.find<QTableView>("DataGrid1"));
@@ -578,27 +558,40 @@ private slots:
     }
 
     // A removal that finds no right of the typed number at the unit says so, keeps what was
-    // typed, and touches no one else's right, not even a right with the same national number.
+    // typed, and touches no one else's right, not even a right with the same national number;
+    // one with no user chosen says that.
     void removalOfNoRightIsSaid_data()
     {
         QTest::addColumn<QString>("number");
-        QTest::newRow("nobody's number") << "+4712345678";
-        QTest::newRow("national twin of a right") << "+4590000001";
+        QTest::addColumn<QString>("said"); // "" for "<number> har ingen tilgang på <unit>: ..."
+        QTest::newRow("nobody's number") << "+4712345678"
+                                         << "";
+        QTest::newRow("national twin of a right") << "+4590000001"
+                                                  << "";
+        const QString noUser = QStringLiteral("Ingen bruker er valgt: ingenting er slettet.");
+        QTest::newRow("none typed") << "" << noUser;
+        QTest::newRow("as the new-user button leaves it") << "+47" << noUser;
+        QTest::newRow("blanks") << "  " << noUser;
     }
     void removalOfNoRightIsSaid()
     {
         QFETCH(QString, number);
+        QFETCH(QString, said);
         ScriptedDialogs dialogs;
         auto f = open();
         selectTab(*f, "Alle");
         const QStringList before = gridRows(*f);
         f->box("Txtfields", 0)->setText(number);
-        dialogs.answer(Dialogs::Answer::Ok);
+        if (said.isEmpty())
+            dialogs.answer(Dialogs::Answer::Ok);
         f->click("CommandSlettBruker");
         QCOMPARE(dialogs.texts().size(), 1);
-        QVERIFY2(dialogs.lastText().startsWith(number + " har ingen tilgang på ") &&
-                     dialogs.lastText().endsWith(": ingenting er slettet."),
-                 qPrintable(dialogs.lastText()));
+        if (!said.isEmpty())
+            QCOMPARE(dialogs.lastText(), said);
+        else
+            QVERIFY2(dialogs.lastText().startsWith(number + " har ingen tilgang på ") &&
+                         dialogs.lastText().endsWith(": ingenting er slettet."),
+                     qPrintable(dialogs.lastText()));
         QCOMPARE(f->box("Txtfields", 0)->text(), number);
         QCOMPARE(gridRows(*f), before);
         QCOMPARE(f->scalar("SELECT count(*) FROM SMS_Sent").toInt(), 0);

@@ -50,6 +50,23 @@ void silenceAfterText(ModemSim &sim)
     sim.addFault(rule);
 }
 
+// The link falls right after the modem took a text, before its reference (which comes late), or
+// at the next text's command, before anything went out.
+void dropAfterTheText(ModemSim &sim)
+{
+    sim.setCmgsDelay(4000);
+    QObject::connect(&sim, &ModemSim::submitted, &sim,
+                     [&sim] { QTimer::singleShot(0, &sim, &ModemSim::dropLink); });
+}
+void dropBeforeTheText(ModemSim &sim)
+{
+    FaultRule drop;
+    drop.prefix = QStringLiteral("AT+CMGS");
+    drop.action = FaultRule::Drop;
+    drop.times = 1;
+    sim.addFault(drop);
+}
+
 // Commits of one connection that changed the send queue or the register, and the tables each
 // one wrote.
 class WriteLog
@@ -595,17 +612,10 @@ void TestSimSend::droppedLink()
     Workstation w(db, QStringLiteral("PC-A"));
     connect(w);
     const qint64 id = addRow(*db, "+4711111111", "Hei", 40000);
-    if (afterText) {
-        m_fx->sim.setCmgsDelay(4000);
-        QObject::connect(&m_fx->sim, &ModemSim::submitted, &m_fx->sim,
-                         [this] { QTimer::singleShot(0, &m_fx->sim, &ModemSim::dropLink); });
-    } else {
-        FaultRule drop;
-        drop.prefix = QStringLiteral("AT+CMGS");
-        drop.action = FaultRule::Drop;
-        drop.times = 1;
-        m_fx->sim.addFault(drop);
-    }
+    if (afterText)
+        dropAfterTheText(m_fx->sim);
+    else
+        dropBeforeTheText(m_fx->sim);
     w.session.queue().Send_Next_SMS();
     QCOMPARE(cmgsOf(*db, id), cmgs);
     QCOMPARE(w.host.panels.value(3), panel);
@@ -670,15 +680,9 @@ void TestSimSend::stateTheFileRefusesIsToldAndLogged()
     connect(w);
     const qint64 first = addRow(*db, "+4711111111", "Hei", 40000);
     if (scenario == "cut off after the text") {
-        m_fx->sim.setCmgsDelay(4000);
-        QObject::connect(&m_fx->sim, &ModemSim::submitted, &m_fx->sim,
-                         [this] { QTimer::singleShot(0, &m_fx->sim, &ModemSim::dropLink); });
+        dropAfterTheText(m_fx->sim);
     } else if (scenario == "cut off before the text") {
-        FaultRule drop;
-        drop.prefix = QStringLiteral("AT+CMGS");
-        drop.action = FaultRule::Drop;
-        drop.times = 1;
-        m_fx->sim.addFault(drop);
+        dropBeforeTheText(m_fx->sim);
     } else if (scenario == "held back") {
         // The modem is busy with the first text for an hour, and prompts for nothing else.
         m_fx->sim.setCmgsDelay(3600 * 1000);
