@@ -176,7 +176,10 @@ std::optional<std::vector<qint64>> ChangeTracker::changesRead(sqlite3 *db, const
             changes.push_back(*count);
         }
         return changes;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDb).noquote() << "Not done: reading the change counts (the rows are checked "
+                                  "against the whole database) -"
+                               << e.what();
         return std::nullopt;
     }
 }
@@ -254,7 +257,10 @@ void ChangeTracker::noteOwnRows(sqlite3 *db)
     QSet<QString> triggers;
     try {
         readCatalogue(db, tables, triggers);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDb).noquote() << "Not done: noting this connection's own row changes (changed "
+                                  "lists are read anew) -"
+                               << e.what();
         return;
     }
     if (sqlite3_create_function_v2(db, kOwnRowFunction, 3, SQLITE_UTF8, this, &ownRowFunction,

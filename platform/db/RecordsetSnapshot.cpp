@@ -13,6 +13,7 @@
 
 #include "platform/db/ChangeTracker.h"
 #include "platform/db/DbDetail.h"
+#include "platform/db/DbLog.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RecordsetStore.h"
 
@@ -334,7 +335,10 @@ bool Recordset::readChangedRows(const QString &keyField)
         if (!again)
             return false;
         fresh = mergeRows(*m_store, *again, key, *keys, !m_table.isEmpty(), fromOld);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDb).noquote() << "Not done: reading only the changed rows (the list is read "
+                                  "anew) -"
+                               << e.what();
         return false;
     }
     if (!fresh)
