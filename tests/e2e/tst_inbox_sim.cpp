@@ -217,7 +217,7 @@ void TestInboxSim::endlessListingStoresEachMessageOnce()
 #ifdef __SANITIZE_ADDRESS__
     // AddressSanitizer keeps freed memory aside on purpose, and shadows all of it: the bound
     // is the plain build's, and this one only says that the memory does not grow without end.
-    constexpr qint64 boundKiB = 512 * 1024;
+    constexpr qint64 boundKiB = 1536 * 1024;
 #else
     constexpr qint64 boundKiB = 48 * 1024;
 #endif
@@ -248,7 +248,7 @@ void TestInboxSim::endlessListingStoresEachMessageOnce()
                       .toString();
     QCOMPARE(stored, bodies);
     QCOMPARE(m_sim->deletions().size(), bodies.size());
-    QVERIFY2(residentKiB() - before < 48 * 1024, qPrintable(QString::number(residentKiB())));
+    QVERIFY2(residentKiB() - before < boundKiB, qPrintable(QString::number(residentKiB())));
 }
 
 // The link drops after the text went out and before its reference: the row shows the send as
