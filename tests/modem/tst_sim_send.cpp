@@ -141,6 +141,7 @@ private slots:
     void droppedLink();
     void stateTheFileRefusesIsToldAndLogged_data();
     void stateTheFileRefusesIsToldAndLogged();
+    void interruptedRowsTheFileRefusesAreLogged();
     void endToEndOverTcp();
 
 private:
@@ -709,6 +710,23 @@ void TestSimSend::stateTheFileRefusesIsToldAndLogged()
     }
     // Nothing was sent twice for it.
     QVERIFY(m_fx->sim.submissions().size() <= 1);
+}
+
+// Rows another program left on their way to the modem are shown as interrupted when this one
+// takes the modem; the file refusing that leaves them marked (settled at the next start), and a
+// line in the log.
+void TestSimSend::interruptedRowsTheFileRefusesAreLogged()
+{
+    auto db = m_fx->db.connection();
+    const qint64 id = addRow(*db, "+4711111111", "Hei", 40000, QStringLiteral("Sendes fra PC-B"));
+    db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SMS_Sent BEGIN SELECT "
+                            "RAISE(ABORT, 'refused'); END"));
+    Workstation w(db, QStringLiteral("PC-A"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Not done: showing the rows left on their way to the "
+                                            "modem as interrupted - Databasen .* godtar ikke"));
+    connect(w);
+    QCOMPARE(cmgsOf(*db, id), QStringLiteral("Sendes fra PC-B"));
 }
 
 void TestSimSend::endToEndOverTcp()
