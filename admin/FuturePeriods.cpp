@@ -1,5 +1,6 @@
 #include "admin/FuturePeriods.h"
 
+#include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
 #include "modem/SendQueue.h"
 #include "modem/UnitLedger.h"
@@ -436,7 +437,10 @@ void WaitingWalk::takeFinishedRead()
     const std::shared_ptr<Recordset> read = std::move(m_reading);
     try {
         m_places = placesOf(*read);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcAdmin).noquote() << "Not done: taking the waiting periods read (read again at "
+                                     "the next tick) -"
+                                  << e.what();
         return;
     }
     m_seen = read;

@@ -1,5 +1,6 @@
 #include "admin/KeyUsers.h"
 
+#include "admin/AdminLog.h"
 #include "admin/MainViews.h"
 #include "admin/UserGridModel.h"
 #include "platform/db/DbTexts.h"
@@ -116,7 +117,7 @@ void KeyUsers::ShowKeyUsers()
     // the list the grid still shows, so what the operator registers goes where it appears to.
     m_mode = shownMode;
     m_state.SelectedUserTab = m_shownTab;
-    skipOnError([this] { highlightTab(); });
+    skipOnError(lcAdmin(), "marking the tab of the list shown", [this] { highlightTab(); });
 }
 
 std::shared_ptr<Connection> KeyUsers::connection() const
@@ -135,7 +136,8 @@ void KeyUsers::refreshIfChanged()
 {
     if (!m_state.SharedConnection)
         return;
-    skipOnError([this] { followChanges(); });
+    skipOnError(lcAdmin(), "reading the user list again after a change",
+                [this] { followChanges(); });
 }
 
 std::shared_ptr<Recordset> KeyUsers::shownList() const
@@ -199,7 +201,8 @@ void KeyUsers::readListAgain(const QString &key)
         const std::unique_ptr<Reread> done = std::move(m_reread);
         // The grid shows it only while it is still the list asked for.
         if (done->isFor(*this, keyNumber()))
-            skipOnError([&] { showList(done->list); });
+            skipOnError(lcAdmin(), "showing the user list read again",
+                        [&] { showList(done->list); });
     });
     // A failed read leaves the list on show; the next reload reads it again.
     QObject::connect(reading, &Recordset::readFailed, reading, [this, reading] {

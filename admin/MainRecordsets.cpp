@@ -1,5 +1,6 @@
 #include "admin/MainRecordsets.h"
 
+#include "admin/AdminLog.h"
 #include "admin/MainViews.h"
 #include "modem/ModemSession.h"
 #include "platform/db/DbTexts.h"
@@ -129,7 +130,7 @@ template <class Fn> void MainRecordsets::step(Fn &&fn)
 {
     // During modem work a reload must never stop with a box: the step is skipped instead.
     if (m_state.ModemReady)
-        skipOnError(std::forward<Fn>(fn));
+        skipOnError(lcAdmin(), "a step of the main window's reload", std::forward<Fn>(fn));
     else
         fn();
 }

@@ -1,5 +1,6 @@
 #include "admin/UserAdmin.h"
 
+#include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
 #include "admin/FuturePeriods.h"
 #include "admin/KeyUsers.h"
@@ -340,6 +341,16 @@ UserAdmin::Removal UserAdmin::removeUser(const UserPanelValues &panel, const Sel
                                          const std::function<void()> &reload)
 {
     const QString t = vb::Trim(panel.number);
+    // An empty number box, or the country code the new-user button leaves there, names nobody.
+    if (!panel.heldId && (t.isEmpty() || t == QLatin1String("+") ||
+                          t == QLatin1Char('+') + vb::Trim(m_state.CountryCode)))
+        throw Error(phrase(u"Ingen bruker er valgt: ingenting er slettet.",
+                           u"Ingen bruger er valgt: intet er slettet.",
+                           u"Ingen användare är vald: ingenting har tagits bort."));
+    if (!panel.heldId && !hasKeyUnit(key))
+        throw Error(phrase(u"Ingen nøkkelenhet er valgt: ingenting er slettet.",
+                           u"Ingen nøgleenhed er valgt: intet er slettet.",
+                           u"Ingen nyckelenhet är vald: ingenting har tagits bort."));
     if (panel.heldId) {
         Recordset &periods = newUsersOf(key.number);
         if (findFromFirst(periods, QStringLiteral("ID"), QVariant(*panel.heldId)))
@@ -381,14 +392,15 @@ UserAdmin::Removal UserAdmin::removeUser(const UserPanelValues &panel, const Sel
     }
     if (neverSent) {
         // Withdrawn at once and deleted below: its failure changes nothing.
-        skipOnError([&] {
+        skipOnError(lcAdmin(), "queueing the withdrawn removal", [&] {
             SendQueue::QueueSMS(view(m_views.adoSMSUNSentRS.get(), "adoSMSUNSentRS"), command,
                                 key.number, key.name, QString(), m_today(),
                                 QStringLiteral("SLETTET"));
         });
     }
-    skipOnError(reload);
-    skipOnError([this] { purgeWithdrawn(); });
+    skipOnError(lcAdmin(), "reloading the main window's views after the removal", reload);
+    skipOnError(lcAdmin(), "deleting the withdrawn rows of the queue",
+                [this] { purgeWithdrawn(); });
     return neverSent ? Removal::Withdrawn : Removal::Queued;
 }
 

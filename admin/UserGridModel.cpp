@@ -10,13 +10,24 @@ namespace portiva
 UserGridModel::UserGridModel(std::shared_ptr<Recordset> list, QObject *parent)
     : QAbstractTableModel(parent), m_list(std::move(list))
 {
-    // A sort or requery reorders every row.
-    connect(m_list.get(), &Recordset::reset, this, [this] {
-        beginResetModel();
-        endResetModel();
+    // Each change of the list is passed on before it is made and after, so that the views can
+    // still read the rows as they were.
+    Recordset *rs = m_list.get();
+    connect(rs, &Recordset::aboutToReset, this, &UserGridModel::beginResetModel);
+    connect(rs, &Recordset::reset, this, &UserGridModel::endResetModel);
+    connect(rs, &Recordset::rowAboutToBeInserted, this,
+            [this](int row) { beginInsertRows({}, row, row); });
+    connect(rs, &Recordset::rowInserted, this, &UserGridModel::endInsertRows);
+    connect(rs, &Recordset::rowAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(rs, &Recordset::rowRemoved, this, &UserGridModel::endRemoveRows);
+    connect(rs, &Recordset::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(rs, &Recordset::rowsAppended, this, &UserGridModel::endInsertRows);
+    connect(rs, &Recordset::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(m_list.get(), &Recordset::rowChanged, this,
-            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void UserGridModel::setCaption(int column, const QString &caption)
@@ -44,7 +55,7 @@ int UserGridModel::rowCount(const QModelIndex &parent) const
 
 int UserGridModel::columnCount(const QModelIndex &parent) const
 {
-    if (parent.isValid())
+    if (parent.isValid() || !m_list->isOpen())
         return 0;
     const int fields = m_list->fieldCount();
     return m_shownColumns >= 0 ? std::min(fields, m_shownColumns) : fields;
@@ -67,7 +78,8 @@ QVariant UserGridModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     if (m_captions.contains(section))
         return m_captions.value(section);
-    return section < m_list->fieldCount() ? m_list->fieldName(section) : QVariant();
+    return m_list->isOpen() && section < m_list->fieldCount() ? m_list->fieldName(section)
+                                                              : QVariant();
 }
 
 } // namespace portiva

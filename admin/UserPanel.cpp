@@ -1,5 +1,6 @@
 #include "admin/UserPanel.h"
 
+#include "admin/AdminLog.h"
 #include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
 #include "modem/SendQueue.h"
@@ -132,8 +133,8 @@ void UserPanel::CLEAR_INPUT()
 void UserPanel::cmdNyBruker_Click()
 {
     *m_hooks.REGNYBRUKER = true;
-    skipOnError([this] { showMode(); });
-    skipOnError([this] { CLEAR_INPUT(); });
+    skipOnError(lcAdmin(), "showing the panel's mode", [this] { showMode(); });
+    skipOnError(lcAdmin(), "clearing the entry panel", [this] { CLEAR_INPUT(); });
     m_c.Txtfields[0]->setFocus(Qt::OtherFocusReason);
     m_c.Txtfields[0]->insert(QStringLiteral("+") + m_state.CountryCode);
 }
@@ -196,11 +197,12 @@ void UserPanel::UserGridRowChange()
     const std::pair<const char *, int> boxes[] = {
         {"Bruker", 0}, {"Fornavn", 1}, {"Etternavn", 2}, {"Status", 3}, {"Konto", 4}};
     for (const auto &[field, box] : boxes) {
-        skipOnError([&, field = field, box = box] {
-            const QString text = present(rs, field);
-            if (!text.isEmpty())
-                m_c.Txtfields[box]->setText(text);
-        });
+        skipOnError(lcAdmin(), "filling an entry field from the chosen right",
+                    [&, field = field, box = box] {
+                        const QString text = present(rs, field);
+                        if (!text.isEmpty())
+                            m_c.Txtfields[box]->setText(text);
+                    });
     }
     const std::pair<const char *, QDateEdit *> dates[] = {{"Gyldig til", m_c.DTPickerTo},
                                                           {"Gyldig fra", m_c.DTPickerFrom}};
@@ -215,7 +217,7 @@ void UserPanel::UserGridRowChange()
         if (!text.isEmpty())
             list->setEditText(text);
     }
-    skipOnError([&] {
+    skipOnError(lcAdmin(), "filling the hour lists from the chosen right", [&] {
         if (rs.fieldIndex(QStringLiteral("ID")) >= 0 && !rs.isNull(QStringLiteral("ID")))
             setHeldId(rs.value(QStringLiteral("ID")).toLongLong());
     });
@@ -421,7 +423,8 @@ bool UserPanel::eventFilter(QObject *watched, QEvent *event)
 
 void UserPanel::CommandRegistrerBruker_Click()
 {
-    skipOnError([this] { restartTimerForOperator(); });
+    skipOnError(lcAdmin(), "giving the operator time before the next send",
+                [this] { restartTimerForOperator(); });
     bool stored = false;
     bool blocked = false;
     // A refusal or a failure is shown, and the panel keeps what was typed, to be corrected.
@@ -436,17 +439,21 @@ void UserPanel::CommandRegistrerBruker_Click()
         },
         &blocked);
     if (stored)
-        skipOnError([this] { CLEAR_INPUT(); });
+        skipOnError(lcAdmin(), "clearing the entry panel after the registration",
+                    [this] { CLEAR_INPUT(); });
     // The file could not be used: the views stay as they are rather than fail again.
     if (blocked)
         return;
-    skipOnError([this] { m_hooks.OpenMainRecordsets(); });
-    skipOnError([this] { m_hooks.ShowKeyUsers(); });
+    skipOnError(lcAdmin(), "reloading the main window's views after the registration",
+                [this] { m_hooks.OpenMainRecordsets(); });
+    skipOnError(lcAdmin(), "showing the unit's users after the registration",
+                [this] { m_hooks.ShowKeyUsers(); });
 }
 
 void UserPanel::CommandSlettBruker_Click()
 {
-    skipOnError([this] { restartTimerForOperator(); });
+    skipOnError(lcAdmin(), "giving the operator time before the next send",
+                [this] { restartTimerForOperator(); });
     UserAdmin::Removal result = UserAdmin::Removal::NotFound;
     bool blocked = false;
     const bool done = guardedNotDone(
@@ -465,11 +472,14 @@ void UserPanel::CommandSlettBruker_Click()
         return;
     }
     if (done)
-        skipOnError([this] { CLEAR_INPUT(); });
+        skipOnError(lcAdmin(), "clearing the entry panel after the removal",
+                    [this] { CLEAR_INPUT(); });
     if (blocked)
         return;
-    skipOnError([this] { m_hooks.OpenMainRecordsets(); });
-    skipOnError([this] { m_hooks.ShowKeyUsers(); });
+    skipOnError(lcAdmin(), "reloading the main window's views after the removal",
+                [this] { m_hooks.OpenMainRecordsets(); });
+    skipOnError(lcAdmin(), "showing the unit's users after the removal",
+                [this] { m_hooks.ShowKeyUsers(); });
 }
 
 std::optional<QString> UserPanel::askFreeText(const QString &recipient)
@@ -497,7 +507,7 @@ void UserPanel::freeSms(const QString &recipient, const QString &noRecipientText
     busy = true;
     // Any failure clears the flag at once and the next step still runs.
     auto step = [&busy](auto &&fn) {
-        if (!skipOnError(fn))
+        if (!skipOnError(lcAdmin(), "a step of the free SMS", fn))
             busy = false;
     };
     step([this] { restartTimerForOperator(); });
@@ -530,7 +540,8 @@ void UserPanel::CommandSendSMS_Click()
     // Refused before the text is asked for: it could never be sent.
     if (const QString refusal = userNumberRefusal(number);
         !number.isEmpty() && !refusal.isEmpty()) {
-        skipOnError([&] { dialogs().msgBox(refusal + noSmsText()); });
+        skipOnError(lcAdmin(), "telling why the SMS was not queued",
+                    [&] { dialogs().msgBox(refusal + noSmsText()); });
         return;
     }
     freeSms(number,

@@ -3,6 +3,7 @@
 
 #include "admin/frmKeyProperties.h"
 
+#include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
 #include "admin/KeyCommands.h"
 #include "admin/KeyPropTexts.h"
@@ -111,7 +112,8 @@ void frmKeyProperties::Command1_Click(int Index)
         question += QStringLiteral(" :") + command;
     question += SentToKeyText;
     Dialogs::Answer answer = Dialogs::Answer::Cancel;
-    skipOnError([&] { answer = dialogs().msgBox(question, Dialogs::Buttons::OkCancel); });
+    skipOnError(lcAdmin(), "asking whether the command goes to the unit",
+                [&] { answer = dialogs().msgBox(question, Dialogs::Buttons::OkCancel); });
     // The setting and its command are written together or not at all, after the question:
     // no lock is held while it waits. Cancel withholds the command, never the setting.
     const bool send = answer == Dialogs::Answer::Ok && !command.isEmpty();
@@ -135,18 +137,13 @@ bool frmKeyProperties::saveAndQueue(const QList<std::pair<QString, QString>> &fi
                      u"Inställningen sparades inte, och kommandot lades inte i kön till enheten.");
     return guardedWith([&notDone](const QString &why) { return notDoneText(notDone, why); },
                        [&] {
+                           // Rolled back, the row shows what it held before, so the boxes
+                           // still count as edited.
                            Connection::Transaction transaction(m_state.SharedConnection);
-                           try {
-                               saveRow(fields);
-                               if (!command.isEmpty())
-                                   queueCommand(command);
-                               transaction.commit();
-                           } catch (...) {
-                               // Rolled back: the row as read again, so the boxes still count as
-                               // edited.
-                               skipOnError([this] { adoKeyOppsettRS->Requery(); });
-                               throw;
-                           }
+                           saveRow(fields);
+                           if (!command.isEmpty())
+                               queueCommand(command);
+                           transaction.commit();
                        });
 }
 

@@ -3,6 +3,7 @@
 
 #include "admin/frmKeyProperties.h"
 
+#include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
 #include "admin/KeyPropTexts.h"
 #include "modem/DatabaseWatch.h"
@@ -271,7 +272,7 @@ void frmKeyProperties::saveRow(const QList<std::pair<QString, QString>> &fields)
         rs.Update();
     } catch (...) {
         // The boxes keep the edits; a later save tries them again.
-        skipOnError([&rs] { rs.CancelUpdate(); });
+        skipOnError(lcAdmin(), "dropping the unit's unsaved row", [&rs] { rs.CancelUpdate(); });
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #include "core/DatabaseMenu.h"
 
+#include "core/CoreLog.h"
 #include "core/DatabasePaths.h"
 #include "core/DbMaintenance.h"
 #include "database/CreateDatabase.h"
@@ -182,7 +183,8 @@ void DatabaseMenu::changeDatabase()
     m_state.DBPathForThisRun = false; // the operator's own choice is kept for the next start
     const bool modemWasReady = m_state.ModemReady;
     if (modemWasReady && m_hooks.releaseModemRow)
-        skipOnError([this] { m_hooks.releaseModemRow(); });
+        skipOnError(lcCore(), "giving up the modem row of the database left",
+                    [this] { m_hooks.releaseModemRow(); });
     callHook(m_hooks.OpenMainRecordsets);
     if (modemWasReady)
         callHook(m_hooks.claimModemAfterChange);

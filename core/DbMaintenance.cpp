@@ -1,7 +1,9 @@
 #include "core/DbMaintenance.h"
 
+#include "core/CoreLog.h"
 #include "platform/db/Connection.h"
 #include "platform/phrase/FileTexts.h"
+#include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/Phrase.h"
 
@@ -71,11 +73,9 @@ void copyUnderReadLock(Connection &connection, const QString &dbPath, const QStr
         copyBeside(dbPath, backupPath, at);
         connection.exec(QStringLiteral("COMMIT"));
     } catch (...) {
-        try {
-            connection.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-            // The first failure is the one to report.
-        }
+        // The first failure is the one to report; a second leaves its line in the log.
+        skipOnError(lcCore(), "ending the read under which the backup copy was made",
+                    [&connection] { connection.exec(QStringLiteral("ROLLBACK")); });
         throw;
     }
 }

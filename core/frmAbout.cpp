@@ -1,6 +1,7 @@
 #include "core/frmAbout.h"
 
 #include "core/BrandPictures.h"
+#include "core/CoreLog.h"
 #include "core/Version.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowRegistry.h"
@@ -109,8 +110,9 @@ void frmAbout::StartSysInfo()
                 return;
             break;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // Any failure to start it ends in the same message below.
+        qCWarning(lcCore).noquote() << "Not done: starting the system information -" << e.what();
     }
     dialogs().msgBox(QStringLiteral("System Information Is Unavailable At This Time"));
 }

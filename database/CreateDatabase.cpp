@@ -1,5 +1,6 @@
 #include "database/CreateDatabase.h"
 
+#include "database/DatabaseLog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
@@ -150,7 +151,9 @@ bool addIndexes(const std::shared_ptr<Connection> &connection)
         connection->exec(script);
         transaction.commit();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDatabase).noquote()
+            << "Not done: adding the look-up indexes (the file works without them) -" << e.what();
         return false;
     }
 }
@@ -172,7 +175,10 @@ bool rebuildTextIndexes(const std::shared_ptr<Connection> &connection)
         connection->exec(QStringLiteral("PRAGMA user_version = %1").arg(TextIndexesVersion));
         transaction.commit();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDatabase).noquote()
+            << "Not done: building the text indexes again (tried at the next opening) -"
+            << e.what();
         return false;
     }
 }

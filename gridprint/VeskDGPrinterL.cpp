@@ -1,6 +1,7 @@
 #include "gridprint/VeskDGPrinterL.h"
 
 #include "gridprint/Module.h"
+#include "gridprint/engine/GridprintLog.h"
 #include "gridprint/engine/frmPREVIEW.h"
 #include "platform/com/ComRegistry.h"
 #include "platform/vb/Error.h"
@@ -115,8 +116,11 @@ template <class F> HResult VeskDGPrinterL::entry(F &&body)
         hr = com::E_FAIL_;
         m_lastText = QString::fromLocal8Bit(e.what());
     }
-    if (com::failed(hr))
+    if (com::failed(hr)) {
         m_lastHr = hr;
+        // The caller is told by the result; the log keeps what the component could not do.
+        qCInfo(lcGridprint).noquote() << "A call of the grid printer failed -" << m_lastText;
+    }
     return hr;
 }
 

@@ -5,6 +5,7 @@
 #include "modem/StatusTexts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
@@ -116,7 +117,8 @@ bool DatabaseWatch::writableAgain()
             connection->reopen();
             qCInfo(lcModem).noquote() << "database file opened anew:" << connection->path();
         } catch (const std::exception &e) {
-            qCWarning(lcModem).noquote() << "database file not opened anew:" << e.what();
+            qCWarning(lcModem).noquote()
+                << "Not done: opening the database file anew -" << errorDescription(e);
             return false;
         }
     }

@@ -1,4 +1,5 @@
 #include "modem/ExchangeGuard.h"
+#include "modem/ModemLog.h"
 
 #include <QMetaObject>
 
@@ -78,8 +79,10 @@ ExchangeGuard::~ExchangeGuard()
         if (m_atExit) {
             try {
                 m_atExit();
-            } catch (...) {
+            } catch (const std::exception &e) {
                 // A destructor must not throw; the timers stay as they were.
+                qCWarning(lcModem).noquote()
+                    << "Not done: restarting the timers after a modem exchange -" << e.what();
             }
         }
     }

@@ -94,8 +94,9 @@ void MessageStore::unsettled(const char *what, Gathered how)
 {
     static const char *const why[] = {"", "the modem fell silent", "it grew past any listing",
                                       "the link was lost"};
-    qCWarning(lcModem).noquote() << what << "did not end:" << why[int(how)]
-                                 << "- nothing of it is used, and what still comes is dropped";
+    qCWarning(lcModem).noquote() << "Not done: reading" << what << "-" << why[int(how)]
+                                 << "before it ended; nothing of it is used, and what still "
+                                    "comes is dropped until the link is quiet";
     m_ctx.link.setUnsettled(true);
 }
 
@@ -199,8 +200,8 @@ std::optional<FramedEntry> MessageStore::readAlone(int index, bool &gone)
         gone = true;
         return std::nullopt;
     default:
-        qCWarning(lcModem).noquote() << "message" << index << "could not be read alone:" << scan.why
-                                     << "- left on the modem";
+        qCWarning(lcModem).noquote() << "Not done: reading message" << index << "alone -"
+                                     << scan.why << "; it stays on the modem";
         return std::nullopt;
     }
 }

@@ -83,7 +83,8 @@ void ModemDispatcher::noticeArrived()
             readMessages();
         } catch (const std::exception &e) {
             // the link-loss step follows
-            qCWarning(lcModem).noquote() << "messages not read on a notice:" << e.what();
+            qCWarning(lcModem).noquote()
+                << "Not done: asking the modem for its messages -" << errorDescription(e);
         }
     } else {
         m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
@@ -157,18 +158,13 @@ void ModemDispatcher::TimerSEND_SMS_Timer()
     // Nothing is written to the modem while the rest of an unended answer still comes.
     if (!settleLink())
         return;
-    auto step = [](auto &&fn) {
-        try {
-            fn();
-        } catch (const std::exception &) {
-            // a failing step is skipped; the next tick tries again
-        }
-    };
-    step([this] { m_ctx.host.ProcessNewUsers(); });
-    step([this] { m_ctx.host.OpenMainRecordsets(); });
-    step([this] { m_queue.Send_Next_SMS(); });
-    step([this] { m_ctx.host.OpenMainRecordsets(); });
-    step([this] {
+    // A failing step is skipped; the next tick tries again.
+    auto step = [](const char *what, auto &&fn) { skipOnError(lcModem(), what, fn); };
+    step("bringing waiting periods into force", [this] { m_ctx.host.ProcessNewUsers(); });
+    step("reloading the views before the send", [this] { m_ctx.host.OpenMainRecordsets(); });
+    step("sending the next queued SMS", [this] { m_queue.Send_Next_SMS(); });
+    step("reloading the views after the send", [this] { m_ctx.host.OpenMainRecordsets(); });
+    step("asking the modem for its messages", [this] {
         if (m_ctx.state.ModemReady &&
             m_ctx.TimerSEND_SMS.interval() < m_ctx.timing.listingThreshold)
             readMessages();

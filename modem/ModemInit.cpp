@@ -5,9 +5,11 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemLog.h"
 #include "modem/SendQueue.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
@@ -170,8 +172,11 @@ bool ModemInit::mayTakeModem(ModemHold::Seen &seen)
         return true;
     seen = ModemHold::judge(*db, s.CurrentComputerName, QDateTime::currentMSecsSinceEpoch(),
                             m_ctx.timing.holdLimit);
-    if (seen.state == ModemHold::State::Mine && m_ctx.modemLock.heldByAnother(db->path())) {
-        leaveModem(seen.owner, true);
+    if ((seen.state == ModemHold::State::Mine &&
+         m_ctx.modemLock.heldByAnother(db->path(), s.CurrentComputerName)) ||
+        stoppedHere(seen)) {
+        leaveModem(seen.owner, true,
+                   seen.silentMs > m_ctx.timing.holdLimit ? seen.silentMs / 1000 : -1);
         return false;
     }
     if (seen.state != ModemHold::State::Live)
@@ -220,8 +225,10 @@ void ModemInit::InitModem()
             }
             try {
                 success = attempt(manufacturer, model, reportsRefused);
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 success = false; // a closed port or a failed write ends the pass
+                qCInfo(lcModem).noquote()
+                    << "Initialisation pass" << pass + 1 << "ended -" << errorDescription(e);
             }
         }
         if (linkWasDown) {
@@ -265,9 +272,9 @@ bool ModemInit::claimModem(const ModemHold::Seen &seen)
         return true;
     ModemLock &lock = m_ctx.modemLock;
     // Another program of this computer holding the lock holds the row under this very name.
-    if (!lock.tryLock(db->path()))
-        return false;
     const AppState &s = m_ctx.state;
+    if (!lock.tryLock(db->path(), s.CurrentComputerName))
+        return false;
     // Taken in one write that tests the row as it was judged: of two workstations that try at
     // once, one gets it, and a holder that renewed meanwhile keeps it.
     if (ModemHold::claim(*db, seen, s.CurrentComputerName, QDateTime::currentMSecsSinceEpoch(),
@@ -321,8 +328,11 @@ void ModemInit::takeModem(bool reportsRefused, const ModemHold::Seen &seen)
     try {
         if (s.SharedConnection)
             settleInterrupted(m_ctx.host, *s.SharedConnection, QString());
-    } catch (const Error &) {
+    } catch (const std::exception &e) {
         // they stay marked, never sent, and are settled at the next start
+        qCWarning(lcModem).noquote()
+            << "Not done: showing the rows left on their way to the modem as interrupted -"
+            << errorDescription(e);
     }
 }
 
@@ -338,13 +348,14 @@ void ModemInit::settleInterrupted(ModemHost &host, Connection &db, const QString
                              QStringLiteral("\r\n"));
 }
 
-void ModemInit::leaveModem(const QString &owner, bool sameComputer)
+void ModemInit::leaveModem(const QString &owner, bool sameComputer, qint64 silentSeconds)
 {
     m_ctx.state.ModemReady = false;
     m_renewal.stop();
-    showHeldElsewhere(m_ctx.host, owner, sameComputer);
+    showHeldElsewhere(m_ctx.host, owner, sameComputer, silentSeconds);
     m_heldElsewhereShown = true;
-    if (!sameComputer)
+    m_toldStoppedHere = sameComputer && silentSeconds >= 0;
+    if (!sameComputer || silentSeconds >= 0)
         watchHolder(owner);
     if (ownedElsewhere)
         QMetaObject::invokeMethod(&m_ctx.exchange, ownedElsewhere, Qt::QueuedConnection);
@@ -363,8 +374,11 @@ void ModemInit::renewHold()
         if (ModemHold::renew(*s.SharedConnection, s.CurrentComputerName,
                              QDateTime::currentMSecsSinceEpoch()))
             return;
-    } catch (const Error &) {
-        return; // a busy file: the next renewal tries again, well within the limit
+    } catch (const Error &e) {
+        // a busy file: the next renewal tries again, well within the limit
+        qCInfo(lcModem).noquote() << "Not done: renewing the hold on the modem -"
+                                  << e.description();
+        return;
     }
     m_renewal.stop();
     if (m_ctx.exchange.deferIfBusy(QStringLiteral("holdLost"), [this] { holdLost(); }))
@@ -385,7 +399,8 @@ void ModemInit::holdLost()
     QString owner;
     try {
         owner = ModemHold::owner(*s.SharedConnection);
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        qCInfo(lcModem).noquote() << "Not done: reading who took the modem -" << e.description();
         owner = QStringLiteral("?");
     }
     const QString text = phrase(u"Modemet er tatt over av %1: denne arbeidsstasjonen sender og "
@@ -414,6 +429,16 @@ void ModemInit::watchHolder(const QString &owner)
     m_holderWatch.start(m_ctx.timing.holdRenewal);
 }
 
+// A holder that stopped renewing but is a program of this computer still there (stopped, not
+// ended: its lock is the system's and goes only with it) still holds its link to the modem,
+// which takes one connection at a time; it is not taken over while it is there.
+bool ModemInit::stoppedHere(const ModemHold::Seen &seen) const
+{
+    const auto &db = m_ctx.state.SharedConnection;
+    return seen.state == ModemHold::State::Stale && db &&
+           m_ctx.modemLock.heldByAnother(db->path(), seen.owner);
+}
+
 void ModemInit::checkHolder()
 {
     AppState &s = m_ctx.state;
@@ -426,11 +451,21 @@ void ModemInit::checkHolder()
         Connection::BusyBudget budget(DatabaseWatch::tickBudgetMs);
         seen = ModemHold::judge(*s.SharedConnection, s.CurrentComputerName,
                                 QDateTime::currentMSecsSinceEpoch(), m_ctx.timing.holdLimit);
-    } catch (const Error &) {
-        return; // a busy file: the next tick looks again
+    } catch (const Error &e) {
+        // a busy file: the next tick looks again
+        qCInfo(lcModem).noquote() << "Not done: looking at the modem's holder -" << e.description();
+        return;
     }
     if (seen.state == ModemHold::State::Live)
         return;
+    if (stoppedHere(seen)) {
+        // Said once; the watch goes on, to say it again when that program has ended.
+        if (!m_toldStoppedHere)
+            showHeldElsewhere(m_ctx.host, seen.owner, true, seen.silentMs / 1000);
+        m_toldStoppedHere = true;
+        return;
+    }
+    m_toldStoppedHere = false;
     m_holderWatch.stop();
     if (seen.state == ModemHold::State::Mine)
         return;
@@ -454,8 +489,25 @@ void ModemInit::checkHolder()
     tellOfHold(m_ctx.host, text);
 }
 
-void ModemInit::showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer)
+void ModemInit::showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer,
+                                  qint64 silentSeconds)
 {
+    if (sameComputer && silentSeconds >= 0) {
+        // Its lock is the system's, and goes only with the program: no choice here takes it.
+        tellOfHold(host,
+                   phrase(u"Modemet holdes av %1, et annet Portiva3 på denne maskinen, som ikke "
+                          u"har meldt seg på %2 sekunder, men fortsatt holder forbindelsen til "
+                          u"modemet: avslutt det programmet, så kan modemet tas i ComPort-menyen",
+                          u"Modemet holdes af %1, et andet Portiva3 på denne maskine, som ikke har "
+                          u"meldt sig i %2 sekunder, men stadig holder forbindelsen til modemet: "
+                          u"afslut det program, så kan modemet tages i ComPort-menuen",
+                          u"Modemet hålls av %1, ett annat Portiva3 på den här datorn, som inte "
+                          u"har hörts av på %2 sekunder men fortfarande håller förbindelsen till "
+                          u"modemet: avsluta det programmet, så kan modemet tas i ComPort-menyn")
+                       .arg(owner)
+                       .arg(silentSeconds));
+        return;
+    }
     const QString text =
         sameComputer
             ? phrase(u"Modemet er i bruk av et annet Portiva3 på denne maskinen: dette programmet "
@@ -488,7 +540,7 @@ bool ModemInit::writeModemRow(ModemContext &ctx, RowEvent event)
         return true;
     ModemLock &lock = ctx.modemLock;
     // Another program of this computer holding the lock holds the row under this very name.
-    if (!lock.tryLock(db->path()))
+    if (!lock.tryLock(db->path(), ctx.state.CurrentComputerName))
         return false;
     const QString where = QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM Modem)");
     const QString me = ctx.state.CurrentComputerName;

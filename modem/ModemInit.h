@@ -35,7 +35,10 @@ public:
     static bool writeModemRow(ModemContext &ctx, RowEvent event);
     // Says in the status box and the send panel that another workstation, or another program
     // of this computer, holds the modem.
-    static void showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer);
+    // silentSeconds: how long a program of this computer holding it has not renewed its hold,
+    // once that is past the limit (-1 otherwise): only ending it frees the modem.
+    static void showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer,
+                                  qint64 silentSeconds = -1);
 
     // Runs when another workstation holds the modem, or took it over: the link is let go.
     std::function<void()> ownedElsewhere;
@@ -58,7 +61,8 @@ private:
     // After the Modem row was taken: ready, timers, the interrupted sends of earlier runs.
     void takeModem(bool reportsRefused, const ModemHold::Seen &seen);
     // Another holds the row: not ready, the status box says so, the link is let go.
-    void leaveModem(const QString &owner, bool sameComputer);
+    void leaveModem(const QString &owner, bool sameComputer, qint64 silentSeconds = -1);
+    bool stoppedHere(const ModemHold::Seen &seen) const;
     void renewHold();
     void holdLost();
     void checkHolder();
@@ -70,6 +74,7 @@ private:
     QTimer m_holderWatch;
     QString m_watchedHolder;
     bool m_heldElsewhereShown = false; // the send panel names another holder
+    bool m_toldStoppedHere = false;    // said that a stopped program of this computer holds it
 };
 
 } // namespace portiva

@@ -31,20 +31,22 @@ ModemLock::~ModemLock()
     unlock();
 }
 
-QString ModemLock::lockFileFor(const QString &databasePath)
+QString ModemLock::lockFileFor(const QString &databasePath, const QString &workstation)
 {
     const QFileInfo info(databasePath);
     const QString canonical = info.canonicalFilePath();
-    const QString key = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    // Workstation names compare without regard to case, as the row's owner does.
+    const QString key = (canonical.isEmpty() ? info.absoluteFilePath() : canonical) +
+                        QLatin1Char('\n') + workstation.trimmed().toCaseFolded();
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1);
     return QDir::temp().filePath(QStringLiteral("portiva3-modem-") +
                                  QString::fromLatin1(hash.toHex().left(16)) +
                                  QStringLiteral(".lock"));
 }
 
-bool ModemLock::tryLock(const QString &databasePath)
+bool ModemLock::tryLock(const QString &databasePath, const QString &workstation)
 {
-    const QString file = lockFileFor(databasePath);
+    const QString file = lockFileFor(databasePath, workstation);
     if (m_fd >= 0) {
         if (m_file == file)
             return true;
@@ -79,9 +81,9 @@ void ModemLock::unlock()
     m_file.clear();
 }
 
-bool ModemLock::heldByAnother(const QString &databasePath) const
+bool ModemLock::heldByAnother(const QString &databasePath, const QString &workstation) const
 {
-    const QString file = lockFileFor(databasePath);
+    const QString file = lockFileFor(databasePath, workstation);
     if (m_fd >= 0 && m_file == file)
         return false;
     const int fd = openLockFile(file);

@@ -5,7 +5,7 @@
 namespace portiva
 {
 
-// The modem dialogue's log: what it did not do, and why.
+// The modem dialogue's log: every failure it caught, with what was not done.
 Q_DECLARE_LOGGING_CATEGORY(lcModem)
 
 } // namespace portiva

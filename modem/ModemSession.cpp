@@ -7,6 +7,7 @@
 #include "modem/ModemHost.h"
 #include "modem/ModemInit.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemLog.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
 #include "modem/SmsSender.h"
@@ -16,6 +17,7 @@
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
@@ -196,13 +198,19 @@ void ModemSession::OpenComPort()
     } else if (n == 255) {
         connectNow();
     }
-    QAction *items[] = {m_w.mnuComPortCom[0], m_w.mnuComPortCom[1],  m_w.mnuComPortCom[2],
-                        m_w.mnuComPortCom[3], m_w.mnuComPortComNone, m_w.mnuComPortComOther,
-                        m_w.mnuComPortWinsock};
-    for (QAction *a : items) {
-        if (a)
-            a->setChecked(false);
+    markLinkChoice();
+    if (m_w.mnuComPortComOther && m_state.OtherComPort >= 1 && m_state.OtherComPort <= 254)
+        m_w.mnuComPortComOther->setToolTip(serialDevice(m_state.OtherComPort));
+    showNetworkGroup(n == 255);
+    if (n != 255) {
+        visible(m_w.cmdConnect, false);
+        visible(m_w.cmdDisconnect, false);
     }
+}
+
+void ModemSession::markLinkChoice()
+{
+    const int n = m_state.LastComPort;
     QAction *mark = nullptr;
     if (n == 0)
         mark = m_w.mnuComPortComNone;
@@ -212,15 +220,17 @@ void ModemSession::OpenComPort()
         mark = m_w.mnuComPortWinsock;
     else if (n == m_state.OtherComPort)
         mark = m_w.mnuComPortComOther;
-    if (mark)
-        mark->setChecked(true);
-    if (m_w.mnuComPortComOther && m_state.OtherComPort >= 1 && m_state.OtherComPort <= 254)
-        m_w.mnuComPortComOther->setToolTip(serialDevice(m_state.OtherComPort));
-    showNetworkGroup(n == 255);
-    if (n != 255) {
-        visible(m_w.cmdConnect, false);
-        visible(m_w.cmdDisconnect, false);
+    QAction *items[] = {m_w.mnuComPortCom[0], m_w.mnuComPortCom[1],  m_w.mnuComPortCom[2],
+                        m_w.mnuComPortCom[3], m_w.mnuComPortComNone, m_w.mnuComPortComOther,
+                        m_w.mnuComPortWinsock};
+    for (QAction *a : items) {
+        if (a)
+            a->setChecked(a == mark);
     }
+    if (m_w.mnuSMSSendingsbekreftelseAv)
+        m_w.mnuSMSSendingsbekreftelseAv->setChecked(!m_state.SMSREPORT);
+    if (m_w.mnuSMSSendingsbekreftelsePå)
+        m_w.mnuSMSSendingsbekreftelsePå->setChecked(m_state.SMSREPORT);
 }
 
 void ModemSession::showNetworkGroup(bool on)
@@ -234,6 +244,8 @@ void ModemSession::showNetworkGroup(bool on)
 
 void ModemSession::mnuComPortCom_Click(int n)
 {
+    // However the choice ends (taken, refused, cancelled, waiting), the marks say what is in force.
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (m_exchange->deferIfBusy(QStringLiteral("mnuComPortCom%1").arg(n),
                                 [this, n] { mnuComPortCom_Click(n); }))
         return;
@@ -245,6 +257,7 @@ void ModemSession::mnuComPortCom_Click(int n)
 
 void ModemSession::mnuComPortComNone_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuComPortComNone", &ModemSession::mnuComPortComNone_Click))
         return;
     m_state.LastComPort = 0;
@@ -254,6 +267,7 @@ void ModemSession::mnuComPortComNone_Click()
 
 void ModemSession::mnuComPortComOther_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuComPortComOther", &ModemSession::mnuComPortComOther_Click))
         return;
     const QString answer =
@@ -281,6 +295,7 @@ void ModemSession::mnuComPortComOther_Click()
 
 void ModemSession::mnuComPortWinsock_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuComPortWinsock", &ModemSession::mnuComPortWinsock_Click))
         return;
     showNetworkGroup(true);
@@ -352,10 +367,11 @@ void ModemSession::connectNow()
         m_clock->pause(m_timing.connectPause);
         InitModem();
     } else {
-        visible(m_w.cmdConnect, true);
-        enable(m_w.cmdConnect, true);
-        visible(m_w.cmdDisconnect, false);
-        enable(m_w.cmdDisconnect, false);
+        // Not connected: the buttons that talk to the modem rest, host and port can be
+        // corrected, and the status box says why nothing follows.
+        idleButtons();
+        m_host.setWaitCursor(false);
+        m_host.Write2StatusBox(connectionCancelledText(host, portText) + QStringLiteral("\r\n"));
     }
 }
 
@@ -413,6 +429,38 @@ QString terminalButtonCaption(bool terminalShown)
                                   u"Dölj modemkommunikation")
                          : phrase(u"Vis Modemkommunikasjon", u"Vis modemkommunikation",
                                   u"Visa modemkommunikation");
+}
+
+QString connectionCancelledText(const QString &host, const QString &port)
+{
+    return phrase(u"Ikke koblet til %1 Port %2: avbrutt. Trykk Koble til for å koble til.",
+                  u"Ikke forbundet til %1 Port %2: afbrudt. Tryk Koble til for at forbinde.",
+                  u"Inte ansluten till %1 Port %2: avbrutet. Tryck Koble til för att ansluta.")
+        .arg(host, port);
+}
+
+QString closedAtOnceText()
+{
+    return phrase(u"Nettverksmodemet lukket forbindelsen med en gang: det tar bare én "
+                  u"forbindelse om gangen, og et annet program holder den (også et program som "
+                  u"er stoppet holder den til det avsluttes).",
+                  u"Netværksmodemet lukkede forbindelsen med det samme: det tager kun én "
+                  u"forbindelse ad gangen, og et andet program holder den (også et program, der "
+                  u"er stoppet, holder den, til det afsluttes).",
+                  u"Nätverksmodemet stängde förbindelsen direkt: det tar bara en förbindelse i "
+                  u"taget, och ett annat program håller den (även ett program som har stoppats "
+                  u"håller den tills det avslutas).");
+}
+
+QString modemRowNotReleasedText(const QString &why)
+{
+    return phrase(u"Forbindelsen til modemet falt, og modemet kunne ikke gis fri i databasen: %1 "
+                  u"Andre arbeidsstasjoner kan ta det om et minutt.",
+                  u"Forbindelsen til modemet faldt, og modemet kunne ikke gives fri i databasen: "
+                  u"%1 Andre arbejdsstationer kan tage det om et minut.",
+                  u"Förbindelsen till modemet bröts, och modemet kunde inte släppas i databasen: "
+                  u"%1 Andra arbetsstationer kan ta det om en minut.")
+        .arg(why);
 }
 
 QString noModemText()
@@ -503,6 +551,7 @@ void ModemSession::Image_Click()
 
 void ModemSession::mnuSMSSendingsbekreftelseAv_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuSMSSendingsbekreftelseAv_Click",
               &ModemSession::mnuSMSSendingsbekreftelseAv_Click))
         return;
@@ -516,6 +565,7 @@ void ModemSession::mnuSMSSendingsbekreftelseAv_Click()
 
 void ModemSession::mnuSMSSendingsbekreftelsePå_Click()
 {
+    const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (defer("mnuSMSSendingsbekreftelsePå_Click",
               &ModemSession::mnuSMSSendingsbekreftelsePå_Click))
         return;
@@ -559,6 +609,7 @@ void ModemSession::shutdown()
 
 void ModemSession::Winsock1_Connect()
 {
+    m_connectedAt = m_clock->now();
     m_host.Write2StatusBox(connectedText() + QStringLiteral("\r\n"));
     enable(m_w.cmdDisconnect, true);
 }
@@ -578,6 +629,12 @@ void ModemSession::Winsock1_Error(int number, const QString &description)
 
 void ModemSession::Winsock1_Close()
 {
+    // A modem that ends a new connection before it ever answered takes one connection at a
+    // time and has another: the operator is told, or the connection seems to come and go.
+    if (!m_state.ModemReady && m_connectedAt >= 0 &&
+        m_clock->now() - m_connectedAt < m_timing.connectLimit)
+        m_host.Write2StatusBox(closedAtOnceText() + QStringLiteral("\r\n"));
+    m_connectedAt = -1;
     // The peer went away: the socket is already closed, the choice stays the network.
     disconnectNow();
 }
@@ -592,8 +649,13 @@ void ModemSession::linkLossStep()
         return;
     try {
         m_init->linkDown();
-    } catch (const std::exception &) {
-        // the row stays as it was; the modem is not ready all the same
+    } catch (const std::exception &e) {
+        // The row stays as it was, the modem not ready all the same: other workstations take
+        // it once this one's hold is no longer renewed.
+        const QString why = errorDescription(e);
+        qCWarning(lcModem).noquote()
+            << "Not done: giving up the modem row after the link fell -" << why;
+        m_host.Write2StatusBox(modemRowNotReleasedText(why) + QStringLiteral("\r\n"));
     }
     m_host.OpenMainRecordsets();
 }

@@ -48,6 +48,12 @@ QString comPortRangeText();
 QString noModemText();
 // The terminal button's caption: what a click does with the terminal view.
 QString terminalButtonCaption(bool terminalShown);
+// The status box's line when the link fell and the modem row could not be given up.
+QString modemRowNotReleasedText(const QString &why);
+// The status box's line when the operator cancels the connection question.
+QString connectionCancelledText(const QString &host, const QString &port);
+// The status box's line when the network modem closes a new connection at once.
+QString closedAtOnceText();
 
 struct ModemWidgets {
     QAction *mnuComPortCom[4] = {};
@@ -140,6 +146,9 @@ private:
     bool connectWithin(const QString &host, quint16 port);
     void openNow();
     void linkChanged();
+    // Checks the link item of the current choice, and only that one (a menu item checks itself
+    // when clicked, whatever becomes of the choice), and the delivery-report item in force.
+    void markLinkChoice();
     void showNetworkGroup(bool on);
     void idleButtons();
     void linkErrorBox(const QString &description);
@@ -180,6 +189,7 @@ private:
     bool m_lossPending = false;
     bool m_otherChosen = false; // OpenComPort runs for the Other item
     bool m_connecting = false;
+    qint64 m_connectedAt = -1; // the clock's time of the last connection, -1 before one
     std::optional<std::pair<int, QString>> m_connectFailure;
 };
 

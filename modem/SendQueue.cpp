@@ -6,12 +6,14 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/ModemLog.h"
 #include "modem/SmsSender.h"
 #include "modem/StatusTexts.h"
 #include "modem/UnitLedger.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
@@ -40,6 +42,40 @@ QString inFlightMark(const QString &workstation)
 QString interruptedSendText()
 {
     return QStringLiteral("Avbrutt, kanskje sendt");
+}
+
+QString lateReferenceNotStoredText(const QString &number, const QString &reference,
+                                   const QString &why)
+{
+    return phrase(u"SMS-en til %1 ble sendt likevel (referanse %2), men det kunne ikke lagres: "
+                  u"%3 Den står som feilet; send den ikke på nytt.",
+                  u"SMS'en til %1 blev sendt alligevel (reference %2), men det kunne ikke gemmes: "
+                  u"%3 Den står som fejlet; send den ikke igen.",
+                  u"SMS:et till %1 skickades ändå (referens %2), men det kunde inte sparas: %3 "
+                  u"Det står som misslyckat; skicka det inte igen.")
+        .arg(number, reference, why);
+}
+
+QString cutOffNotStoredText(const QString &number, const QString &why)
+{
+    return phrase(u"Forbindelsen falt under sendingen til %1, og det kunne ikke lagres: %2 "
+                  u"SMS-en vises som avbrutt ved neste start.",
+                  u"Forbindelsen faldt under afsendelsen til %1, og det kunne ikke gemmes: %2 "
+                  u"SMS'en vises som afbrudt ved næste start.",
+                  u"Förbindelsen bröts under sändningen till %1, och det kunde inte sparas: %2 "
+                  u"SMS:et visas som avbrutet vid nästa start.")
+        .arg(number, why);
+}
+
+QString notRequeuedText(const QString &number, const QString &why)
+{
+    return phrase(u"SMS-en til %1 kunne ikke legges tilbake i køen: %2 Den vises som avbrutt "
+                  u"ved neste start.",
+                  u"SMS'en til %1 kunne ikke lægges tilbage i køen: %2 Den vises som afbrudt "
+                  u"ved næste start.",
+                  u"SMS:et till %1 kunde inte läggas tillbaka i kön: %2 Det visas som avbrutet "
+                  u"vid nästa start.")
+        .arg(number, why);
 }
 
 int SendQueue::settleInterrupted(Connection &db, const QString &liveHolder)
@@ -244,16 +280,26 @@ QString SendQueue::cmgsFor(const QString &result) const
     return result;
 }
 
+// The unit's answer sets the right's state in any case: a mark that cannot be written only
+// leaves the grid a step behind, so it is told in the log alone.
 void SendQueue::markSent(const TakenRow &row, const QString &result)
 {
     if (!marksRight(result))
         return;
     try {
         markUserStatus(row.text, row.number);
-    } catch (const Error &) {
-        dialogs().beep();
-        dialogs().beep();
+    } catch (const std::exception &e) {
+        qCWarning(lcModem).noquote()
+            << "Not done: marking the right of" << row.text << "to" << row.number
+            << "as under way after its send -" << errorDescription(e);
     }
+}
+
+void SendQueue::tellNotStored(const QString &what, const TakenRow &row, const QString &why)
+{
+    qCWarning(lcModem).noquote() << "Not done:" << what << "for row" << row.id << "to" << row.number
+                                 << "-" << why;
+    m_ctx.host.Write2StatusBox(why + QStringLiteral("\r\n"));
 }
 
 bool SendQueue::storeTogether(const TakenRow &row, const QString &result, const QString &cmgs)
@@ -268,7 +314,11 @@ bool SendQueue::storeTogether(const TakenRow &row, const QString &result, const 
             markUserStatus(row.text, row.number);
         transaction.commit();
         return true;
-    } catch (const Error &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcModem).noquote() << "The result of row" << row.id
+                                  << "and its right's mark were not stored together, the result "
+                                     "is stored alone -"
+                                  << errorDescription(e);
         return false;
     }
 }
@@ -299,9 +349,10 @@ void SendQueue::completeLate(const TakenRow &row, const QString &reference)
         if (db->exec(QStringLiteral("UPDATE SMS_Sent SET CMGS = ?1 WHERE ID = ?2 AND CMGS = ?3"),
                      {cmgsFor(reference), row.id, QStringLiteral("Error")}) == 1)
             markSent(row, reference);
-    } catch (const Error &) {
-        dialogs().beep();
-        dialogs().beep();
+    } catch (const std::exception &e) {
+        // The operator must not send it again: it went out after all.
+        tellNotStored(QStringLiteral("storing a late reference"), row,
+                      lateReferenceNotStoredText(row.number, reference, errorDescription(e)));
     }
 }
 
@@ -322,10 +373,10 @@ void SendQueue::settleCutOff(const TakenRow &row)
         } else {
             returnToQueue(row); // nothing went out: the row waits in the queue again
         }
-    } catch (const Error &) {
+    } catch (const std::exception &e) {
         // The mark stays: the row shows as interrupted at the next start, never sent twice.
-        dialogs().beep();
-        dialogs().beep();
+        tellNotStored(QStringLiteral("marking the cut-off send"), row,
+                      cutOffNotStoredText(row.number, errorDescription(e)));
     }
 }
 
@@ -353,9 +404,10 @@ void SendQueue::Send_Next_SMS()
             applyPollBackOff();
             return;
         }
-    } catch (const Error &) {
-        dialogs().beep();
-        dialogs().beep();
+    } catch (const std::exception &e) {
+        // A lock or a full disk is told in the status box by the tick's watch.
+        qCWarning(lcModem).noquote()
+            << "Not done: taking the next queued row to send -" << errorDescription(e);
         return;
     }
     const QString result = m_sender.Send_SMS(row.text, row.number);
@@ -365,9 +417,10 @@ void SendQueue::Send_Next_SMS()
         // Its text never went: it waits for the modem to answer the one before.
         try {
             returnToQueue(row);
-        } catch (const Error &) {
-            dialogs().beep();
-            dialogs().beep();
+        } catch (const std::exception &e) {
+            // Its in-flight mark stays: it shows as interrupted at the next start.
+            tellNotStored(QStringLiteral("putting a row held back into the queue again"), row,
+                          notRequeuedText(row.number, errorDescription(e)));
         }
     } else {
         storeResult(row, result);

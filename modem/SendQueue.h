@@ -31,6 +31,11 @@ QString inFlightMark(const QString &workstation);
 // by the end of the program that sent it: it may have been sent. The queue never sends it
 // again on its own; the operator sees it with the failed sends and decides.
 QString interruptedSendText();
+// What the status box says when the file would not take a send's state.
+QString lateReferenceNotStoredText(const QString &number, const QString &reference,
+                                   const QString &why);
+QString cutOffNotStoredText(const QString &number, const QString &why);
+QString notRequeuedText(const QString &number, const QString &why);
 
 // The outgoing-SMS queue: the one queueing rule and the worker that sends its rows in turn.
 class SendQueue
@@ -88,6 +93,8 @@ private:
     void completeLate(const TakenRow &row, const QString &reference);
     void returnToQueue(const TakenRow &row);
     void settleCutOff(const TakenRow &row);
+    // A row's state the file would not take: in the log, and in the status box as why.
+    void tellNotStored(const QString &what, const TakenRow &row, const QString &why);
     bool writeResult(qint64 id, const QString &cmgs, QString &error);
     void markUserStatus(const QString &text, const QString &recipient);
 

@@ -12,6 +12,7 @@
 #include "programstate/AppState.h"
 #include "programstate/LanguageTable.h"
 #include "programstate/Phrase.h"
+#include "records/RecordsLog.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -196,7 +197,9 @@ bool RecordWindow::guardedAction(const std::function<void()> &fn)
         fn();
         return true;
     } catch (const std::exception &e) {
-        showMessage(errorDescription(e));
+        const QString text = errorDescription(e);
+        qCInfo(lcRecords).noquote() << objectName() << "refused, and told the operator:" << text;
+        showMessage(text);
     }
     return false;
 }
@@ -205,6 +208,7 @@ bool RecordWindow::guardedAction(const std::function<void()> &fn)
 // own words.
 void RecordWindow::onFailureTold(const QString &description)
 {
+    qCInfo(lcRecords).noquote() << objectName() << "refused, and told the operator:" << description;
     showMessage(description);
 }
 
@@ -453,8 +457,12 @@ void RecordWindow::Timer1_Timer()
             Form_Load();
     } catch (const std::exception &e) {
         // Another workstation's lock passes: the window stays as it is, the next tick reloads.
-        if (isLockFailure(e))
+        if (isLockFailure(e)) {
+            qCInfo(lcRecords).noquote()
+                << "Not done:" << objectName() << "reloading (the next tick tries again) -"
+                << errorDescription(e);
             return;
+        }
         showMessage(errorDescription(e));
     }
     m_state.ReloadRequested = false;

@@ -95,15 +95,20 @@ frmKEY::frmKEY(AppState &state)
     RecordsetModel *model = grdDataGrid->recordsetModel();
     model->setNewRowHook([this](Recordset &row) { fillNewRow(row); });
     model->setBeforeInsertHook([this](Recordset &row) { completeNewRow(row); });
-    model->setWriteCheck(
-        [](const Recordset &row, bool newRow) { return newRow ? newUnitRefusal(row) : QString(); });
+    model->setWriteCheck([this](const Recordset &row, bool newRow) {
+        const QString refusal = newRow ? newUnitRefusal(row) : QString();
+        if (!refusal.isEmpty() || !row.fieldChanged(QStringLiteral("KeySikkerhet")))
+            return refusal;
+        return unitLevelRefusal(row.toTextOr(QStringLiteral("KeySikkerhet"), QString()),
+                                this->state().CurrentSecurityLevel);
+    });
     connect(grdDataGrid, &DataGrid::clicked, this, &frmKEY::grdDataGrid_Click);
     // A double click here opens the unit's properties; it must not also open a cell editor,
     // which would take the keys meant for the properties window's boxes.
     grdDataGrid->setEditTriggers(grdDataGrid->editTriggers() & ~QAbstractItemView::DoubleClicked);
     connect(grdDataGrid, &DataGrid::doubleClicked, this, &frmKEY::grdDataGrid_DblClick);
 
-    // Its refresh reports failures with a word of its own, and leaves the tabs as they are.
+    // Its refresh reports failures with a word of its own, and makes the tabs again.
     disconnect(cmdRefresh, &QPushButton::clicked, this, &RecordWindow::cmdRefresh_Click);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmKEY::refreshKeyList);
 }
@@ -273,14 +278,24 @@ void frmKEY::deleteCurrentRow()
     }
 }
 
+// The units read again, and the tabs made again from the buildings they are in now: a building
+// renamed, added or emptied since shows as it is. The building in view stays, while a unit is
+// still in it; otherwise every building is listed again.
 void frmKEY::refreshKeyList()
 {
     try {
         RecordsetModel *model = grdDataGrid->recordsetModel();
-        if (model->commitPending() && model->refresh())
-            layoutColumns();
+        if (!model->commitPending() || !model->refresh())
+            return;
+        layoutColumns();
+        FillBuildingTabs();
     } catch (const std::exception &e) {
         showMessage(errorDescription(e) + QStringLiteral(" Refresh"));
+        return;
+    }
+    if (!m_building.isEmpty() && TabStrip1->currentIndex() == 0) {
+        m_building.clear();
+        Form_Load();
     }
 }
 

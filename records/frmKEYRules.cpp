@@ -6,7 +6,10 @@
 #include "platform/db/TextOrder.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Vb.h"
+#include "programstate/Phrase.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <exception>
 
 namespace portiva
@@ -25,6 +28,32 @@ bool numericallyAboveFour(const QString &level)
 }
 
 } // namespace
+
+QString unitLevelRefusal(const QString &typed, const QString &ownLevel)
+{
+    bool numeric = false;
+    const int own = ownLevel.trimmed().toInt(&numeric);
+    const int highest = numeric ? std::min(own, 9) : 0;
+    static const QRegularExpression digit(QStringLiteral("^[1-9]$"));
+    if (highest >= 1 && digit.match(typed).hasMatch() && typed.toInt() <= highest)
+        return QString();
+    if (highest < 1)
+        return phrase(u"Sikkerhetsnivået «%1» kan ikke brukes: ditt eget nivå gir ikke rett til å "
+                      u"sette det. Nøkkelenheten er ikke lagret.",
+                      u"Sikkerhedsniveauet «%1» kan ikke bruges: dit eget niveau giver ikke ret "
+                      u"til at sætte det. Nøgleenheden er ikke gemt.",
+                      u"Säkerhetsnivån «%1» kan inte användas: din egen nivå ger inte rätt att "
+                      u"sätta den. Nyckelenheten har inte sparats.")
+            .arg(typed);
+    return phrase(u"Sikkerhetsnivået «%1» kan ikke brukes: skriv ett siffer fra 1 til %2, ditt "
+                  u"eget nivå. Nøkkelenheten er ikke lagret.",
+                  u"Sikkerhedsniveauet «%1» kan ikke bruges: skriv ét ciffer fra 1 til %2, dit "
+                  u"eget niveau. Nøgleenheden er ikke gemt.",
+                  u"Säkerhetsnivån «%1» kan inte användas: skriv en siffra från 1 till %2, din "
+                  u"egen nivå. Nyckelenheten har inte sparats.")
+        .arg(typed)
+        .arg(highest);
+}
 
 KeyUnitRights keyUnitRights(const QString &level)
 {
@@ -68,33 +97,19 @@ void deleteKeyUnit(const std::shared_ptr<Connection> &connection, Recordset &uni
                    const QString &keyNummer)
 {
     const QString number = vb::Trim(keyNummer);
-    std::exception_ptr commitFailure;
-    {
-        Connection::Transaction transaction(connection);
-        // The live queue, not a snapshot of it: a row queued after the window loaded goes too,
-        // and one the send worker has sent meanwhile is no longer "UNSENT" and stays.
-        connection->exec(QStringLiteral("DELETE FROM SMS_Sent WHERE TilNummer = ? AND CMGS IN "
-                                        "('UNSENT', 'SLETTET')"),
-                         {number});
-        // Rights left behind would keep counting for their persons, and waiting periods would
-        // later queue registrations to a number that is no unit any more.
-        connection->exec(QStringLiteral("DELETE FROM TBLbrukere WHERE KeyNummer = ?"), {number});
-        connection->exec(QStringLiteral("DELETE FROM NYEbrukere WHERE KeyNummer = ?"), {number});
-        units.Delete();
-        try {
-            transaction.commit();
-        } catch (...) {
-            commitFailure = std::current_exception();
-        }
-    }
-    if (commitFailure) {
-        // Rolled back, but the row has already left the list: show the file as it is.
-        try {
-            units.Requery();
-        } catch (...) {
-        }
-        std::rethrow_exception(commitFailure);
-    }
+    // Should the commit fail, its rollback puts the unit back into the list too.
+    Connection::Transaction transaction(connection);
+    // The live queue, not a snapshot of it: a row queued after the window loaded goes too,
+    // and one the send worker has sent meanwhile is no longer "UNSENT" and stays.
+    connection->exec(QStringLiteral("DELETE FROM SMS_Sent WHERE TilNummer = ? AND CMGS IN "
+                                    "('UNSENT', 'SLETTET')"),
+                     {number});
+    // Rights left behind would keep counting for their persons, and waiting periods would
+    // later queue registrations to a number that is no unit any more.
+    connection->exec(QStringLiteral("DELETE FROM TBLbrukere WHERE KeyNummer = ?"), {number});
+    connection->exec(QStringLiteral("DELETE FROM NYEbrukere WHERE KeyNummer = ?"), {number});
+    units.Delete();
+    transaction.commit();
 }
 
 } // namespace portiva

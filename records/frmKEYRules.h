@@ -26,6 +26,11 @@ struct KeyUnitRights {
 // that reads as a number above 4 opens the properties window, one that is no number never does.
 KeyUnitRights keyUnitRights(const QString &level);
 
+// Why a level typed for a unit is refused, "" when it is one digit from 1 to the typing
+// operator's own level: a higher one would hide the unit from everyone who could manage it,
+// levels being compared as text.
+QString unitLevelRefusal(const QString &typed, const QString &ownLevel);
+
 // The units the level sees, of one building or (empty building) of all. The level is bound as
 // it stands: KeySikkerhet is compared as text.
 ListQuery keyUnitListQuery(const QString &level, const QString &building);

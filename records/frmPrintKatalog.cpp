@@ -4,6 +4,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
 #include "programstate/AppState.h"
+#include "records/RecordsLog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -61,7 +62,7 @@ void frmPrintKatalog::VisKatalog()
 void frmPrintKatalog::UpdateUserPermissionCounts()
 {
     // As before, a recount that cannot run leaves the stored counts on show.
-    skipOnError([this] {
+    skipOnError(lcRecords(), "counting each person's rights again", [this] {
         // Counts that were already right leave the list just read as it is: reading it again
         // would double what the operator waits for on a large catalogue.
         if (updateUserPermissionCounts(m_state.SharedConnection) == 0)

@@ -238,7 +238,6 @@ private:
     // Load and unload (frmMainLoad.cpp).
     void loadSettings();
     void restoreGeometryTwips(double left, double top, double width, double height);
-    void sizeToControls();
     void fitOuterSize();
     void fillHourLists();
     void applyMenuRules();
@@ -294,9 +293,6 @@ private:
     bool m_unloaded = false;
     bool m_sizeCorrected = false;
     QSize m_wantedOuterSize;
-    // No size was stored: the window takes the size its controls need once they have their
-    // texts (sizeToControls).
-    bool m_sizeFromControls = false;
 };
 
 } // namespace portiva

@@ -4,7 +4,10 @@
 #include "core/DatabaseMenu.h"
 #include "core/HelpFile.h"
 #include "core/SecurityProfile.h"
+#include "core/mainwindow/MainWindowLog.h"
 #include "core/mainwindow/frmMain.h"
+
+#include "core/mainwindow/WindowPlace.h"
 #include "modem/ModemSession.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
@@ -25,8 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace portiva
@@ -66,49 +67,6 @@ void frmMain::Form_Load()
     });
 }
 
-// At the first showing, when no size was stored: the panels' own size hints, with the menu and
-// the status bar around them, kept inside the screen with room for the window manager's frame; the
-// window is moved in where it would stick out.
-void frmMain::sizeToControls()
-{
-    if (!m_sizeFromControls)
-        return;
-    m_sizeFromControls = false;
-    auto *scroll = findChild<QScrollArea *>(QStringLiteral("centralScroll"));
-    if (!scroll || !scroll->widget())
-        return;
-    // Panels shown or hidden during the load (the network modem's) count once their layouts
-    // have taken the change.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    // Menu and status bar as the window lays them out now, around the scrolling panels.
-    if (layout())
-        layout()->activate();
-    QSize need = scroll->widget()->sizeHint() + (size() - scroll->size());
-    const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect room = shownOn ? shownOn->availableGeometry() : QRect(QPoint(), need);
-    const QSize frame(16, 48);
-    const int fullHeight = need.height();
-    need = need.boundedTo(room.size() - frame);
-    // Cut to a low screen, the panels scroll up and down: the bar is not to cost them width.
-    if (need.height() < fullHeight)
-        need.setWidth(qMin(need.width() + scroll->verticalScrollBar()->sizeHint().width(),
-                           room.width() - frame.width()));
-    m_wantedOuterSize = QSize();
-    // Bars shown at the smaller size before would stay on their own, costing the room they
-    // take: they are judged again at the new size.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    resize(need);
-    if (layout())
-        layout()->activate();
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QPoint at = pos();
-    at.setX(qMax(room.left(), qMin(at.x(), room.right() - need.width() - frame.width())));
-    at.setY(qMax(room.top(), qMin(at.y(), room.bottom() - need.height() - frame.height())));
-    move(at);
-}
-
 void frmMain::loadSettings()
 {
     Settings &s = settings();
@@ -123,8 +81,6 @@ void frmMain::loadSettings()
     const double width = s.number(reading("MainWidth"), SettingDefaults::MainWidth);
     const double height = s.number(reading("MainHeight"), SettingDefaults::MainHeight);
     restoreGeometryTwips(left, top, width, height);
-    m_sizeFromControls =
-        !s.contains(QStringLiteral("MainWidth")) && !s.contains(QStringLiteral("MainHeight"));
 
     m_state.SelectedKeyNummer =
         s.text(reading("KeySelect"), QString::fromLatin1(SettingDefaults::KeySelect));
@@ -146,13 +102,16 @@ void frmMain::loadSettings()
     mnuSMSSendingsbekreftelsePå->setChecked(m_state.SMSREPORT);
 }
 
+// A stored place off every screen, or a size too small to work in, gives the default ones.
 void frmMain::restoreGeometryTwips(double left, double top, double width, double height)
 {
-    const qreal dx = logicalDpiX();
-    const qreal dy = logicalDpiY();
-    auto px = [](double twips, qreal dpi) { return twipsToPixels(qRound(twips), dpi); };
-    move(px(left, dx), px(top, dy));
-    m_wantedOuterSize = QSize(px(width, dx), px(height, dy));
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QRect frame =
+        mainWindowFrame(left, top, width, height, logicalDpiX(), logicalDpiY(), screens);
+    move(frame.topLeft());
+    m_wantedOuterSize = frame.size();
     resize(m_wantedOuterSize);
     m_sizeCorrected = false;
 }
@@ -162,7 +121,6 @@ void frmMain::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_loaded)
         Form_Load();
-    sizeToControls();
     fitOuterSize();
 }
 
@@ -223,14 +181,15 @@ void frmMain::restartSendTimer(int interval)
 void frmMain::Form_Activate()
 {
     // The queue is looked at 3 s after the operator comes back.
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "looking at the queue again soon", [this] {
         if (!QueueNotEmpty)
             restartSendTimer(3000);
     });
-    skipOnError([this] { CLEAR_INPUT(); });
-    skipOnError([this] { OpenMainRecordsets(); });
-    skipOnError([this] { ShowKeyUsers(); });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "clearing the entry panel", [this] { CLEAR_INPUT(); });
+    skipOnError(lcMainWindow(), "reloading the main window's views",
+                [this] { OpenMainRecordsets(); });
+    skipOnError(lcMainWindow(), "showing the unit's users", [this] { ShowKeyUsers(); });
+    skipOnError(lcMainWindow(), "setting the period's dates to today", [this] {
         DTPickerFrom->setDate(today());
         DTPickerTo->setDate(today().addDays(2));
     });
@@ -238,7 +197,7 @@ void frmMain::Form_Activate()
 
 void frmMain::Form_Deactivate()
 {
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "looking at the queue again soon", [this] {
         if (!QueueNotEmpty)
             restartSendTimer(3000);
     });
@@ -278,17 +237,19 @@ void frmMain::closeForShutdown()
 void frmMain::unloadSteps()
 {
     // Each step may fail on its own; shutdown always reaches the settings.
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "stopping the timers at the close", [this] {
         TimerSEND_SMS->stop();
         TimerCom->stop();
     });
-    skipOnError([this] { closeSerialPort(); });
-    skipOnError([this] { OpenMainRecordsets(); });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "closing the serial port at the close",
+                [this] { closeSerialPort(); });
+    skipOnError(lcMainWindow(), "reloading the views at the close",
+                [this] { OpenMainRecordsets(); });
+    skipOnError(lcMainWindow(), "giving up the modem row at the close", [this] {
         if (m_state.ModemReady)
             releaseModemRow();
     });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "closing the other windows at the close", [this] {
         QList<QPointer<QWidget>> others;
         for (QWidget *form : WindowRegistry::instance().forms()) {
             if (form != this)
@@ -299,7 +260,7 @@ void frmMain::unloadSteps()
                 form->close();
         }
     });
-    skipOnError([this] {
+    skipOnError(lcMainWindow(), "saving the settings at the close", [this] {
         if (!isMinimized())
             saveSettings();
     });

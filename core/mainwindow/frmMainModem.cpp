@@ -3,6 +3,7 @@
 
 #include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
+#include "core/mainwindow/MainWindowLog.h"
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/frmMain.h"
 #include "inbox/ReceivedSmsReader.h"
@@ -188,14 +189,20 @@ void frmMain::claimModemAfterDatabaseChange()
                          QDateTime::currentMSecsSinceEpoch(), m_modem->timing().holdLimit);
     const bool mine = seen.state == ModemHold::State::Mine;
     const QString owner = seen.owner;
+    const ModemLock &lock = m_modem->context().modemLock;
+    const QString file = m_state.SharedConnection->path();
     // Under this computer's own name another program of this computer may hold it.
-    const bool sibling =
-        mine && m_modem->context().modemLock.heldByAnother(m_state.SharedConnection->path());
-    const bool free = seen.state != ModemHold::State::Live && !sibling;
+    const bool sibling = mine && lock.heldByAnother(file, m_state.CurrentComputerName);
+    // A holder that stopped renewing, but a program of this computer still there (stopped),
+    // keeps its link to the modem until it ends.
+    const bool stoppedHere =
+        seen.state == ModemHold::State::Stale && lock.heldByAnother(file, owner);
+    const bool free = seen.state != ModemHold::State::Live && !sibling && !stoppedHere;
     // Rows a program left on their way to the modem when it ended are shown as interrupted;
     // those of a holder that may be sending now are left to it.
     const QString liveHolder = free ? QString() : owner;
     skipOnError(
+        lcMainWindow(), "showing the rows a program left on their way to the modem as interrupted",
         [&] { ModemInit::settleInterrupted(*m_modemHost, *m_state.SharedConnection, liveHolder); });
     if (free) {
         // A network modem that is still connected stays so and only takes the new file's row:
@@ -210,7 +217,10 @@ void frmMain::claimModemAfterDatabaseChange()
         if (m_state.LastComPort != 255)
             InitModem();
     } else {
-        ModemInit::showHeldElsewhere(*m_modemHost, owner, sibling);
+        const qint64 limit = m_modem->timing().holdLimit;
+        const bool here = sibling || stoppedHere;
+        ModemInit::showHeldElsewhere(*m_modemHost, owner, here,
+                                     here && seen.silentMs > limit ? seen.silentMs / 1000 : -1);
         if (!sibling)
             m_modem->init().watchHolder(owner);
         m_state.LastComPort = 0;

@@ -1,5 +1,6 @@
 #include "gridprint/engine/TextOut.h"
 
+#include "gridprint/engine/GridprintLog.h"
 #include "platform/faces/Faces.h"
 
 #include <QApplication>
@@ -37,8 +38,8 @@ void textOutFont::ensureFaces()
     static const bool found = [] {
         const bool ok = ensureMetricFaces();
         if (!ok)
-            qWarning("Tabulon: no face with Tahoma's metrics (fonts-wine) was found; texts may "
-                     "not fit their columns");
+            qCWarning(lcGridprint, "no face with Tahoma's metrics (fonts-wine) was found; texts "
+                                   "may not fit their columns");
         return ok;
     }();
     Q_UNUSED(found);

@@ -1,5 +1,6 @@
 #include "gridprint/engine/frmPREVIEW.h"
 
+#include "gridprint/engine/GridprintLog.h"
 #include "gridprint/engine/PrintEngine.h"
 #include "gridprint/engine/TextOut.h"
 #include "gridprint/engine/VeskprintDLG.h"
@@ -251,6 +252,7 @@ void frmPREVIEW::onPrint()
             m.engine.PrintPages(m.printer, pages);
         } catch (const Error &e) {
             // No caller to hand the failure to: the window says it and stays open.
+            qCWarning(lcGridprint).noquote() << "Not done: printing the pages -" << e.description();
             m.message(QString::number(e.number()) + QStringLiteral(": ") + e.description());
         }
     }

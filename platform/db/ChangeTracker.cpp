@@ -1,6 +1,7 @@
 #include "platform/db/ChangeTracker.h"
 
 #include "platform/db/DbDetail.h"
+#include "platform/db/DbLog.h"
 
 #include <sqlite3.h>
 
@@ -115,7 +116,10 @@ void installChangeCounters(sqlite3 *db)
     QSet<QString> triggers;
     try {
         readCatalogue(db, tables, triggers);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDb).noquote() << "Not done: adding the change counters (the lists are read "
+                                  "again in whole) -"
+                               << e.what();
         return;
     }
     for (const QString &table : tables) {
@@ -131,9 +135,14 @@ void installChangeCounters(sqlite3 *db)
     const QByteArray script =
         (QStringLiteral("BEGIN IMMEDIATE;") + countingScript(missing) + QStringLiteral("COMMIT;"))
             .toUtf8();
-    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK &&
-        !sqlite3_get_autocommit(db))
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // Read-only or locked now: the file works without them, only slower.
+        qCInfo(lcDb).noquote() << "Not done: adding the change counters (the lists are read "
+                                  "again in whole) -"
+                               << sqlite3_errmsg(db);
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 std::optional<std::vector<qint64>> ChangeTracker::changesRead(sqlite3 *db, const QString &sql,
@@ -167,7 +176,10 @@ std::optional<std::vector<qint64>> ChangeTracker::changesRead(sqlite3 *db, const
             changes.push_back(*count);
         }
         return changes;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDb).noquote() << "Not done: reading the change counts (the rows are checked "
+                                  "against the whole database) -"
+                               << e.what();
         return std::nullopt;
     }
 }
@@ -245,7 +257,10 @@ void ChangeTracker::noteOwnRows(sqlite3 *db)
     QSet<QString> triggers;
     try {
         readCatalogue(db, tables, triggers);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDb).noquote() << "Not done: noting this connection's own row changes (changed "
+                                  "lists are read anew) -"
+                               << e.what();
         return;
     }
     if (sqlite3_create_function_v2(db, kOwnRowFunction, 3, SQLITE_UTF8, this, &ownRowFunction,

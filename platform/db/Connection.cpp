@@ -3,8 +3,10 @@
 #include "platform/db/ChangeTracker.h"
 #include "platform/db/DbDetail.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbLog.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/FileKey.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/RowRead.h"
 #include "platform/db/TextOrder.h"
 
@@ -199,11 +201,59 @@ Connection::Connection(sqlite3 *db, const QString &path, const QString &password
     : m_db(db), m_path(path), m_password(password),
       m_tracker(std::make_unique<dbdetail::ChangeTracker>())
 {
+    // The hooks only note how a transaction ended: the sets are told once the statement that
+    // ended it has returned (settleTransaction), never from inside SQLite.
+    sqlite3_commit_hook(
+        m_db,
+        [](void *self) {
+            static_cast<Connection *>(self)->m_ending = Ending::Committed;
+            return 0;
+        },
+        this);
+    sqlite3_rollback_hook(
+        m_db, [](void *self) { static_cast<Connection *>(self)->m_ending = Ending::RolledBack; },
+        this);
 }
 
 Connection::~Connection()
 {
     close();
+    for (Recordset *rs : std::exchange(m_touched, {}))
+        rs->forgetUndo();
+}
+
+void Connection::settleTransaction()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        return; // still open
+    // A transaction that only read ends without either hook: it wrote nothing to take back.
+    const bool rolledBack = m_ending == Ending::RolledBack;
+    m_ending = Ending::None;
+    const std::vector<Recordset *> touched = std::exchange(m_touched, {});
+    for (Recordset *rs : touched) {
+        if (!rolledBack) {
+            rs->forgetUndo();
+            continue;
+        }
+        try {
+            rs->rollBack();
+        } catch (const std::exception &e) {
+            // The set was put back all the same; only a grid that read it at once saw nothing.
+            qCWarning(lcDb).noquote()
+                << "after a rollback of" << m_path << "a list could not be read again:" << e.what();
+        }
+    }
+}
+
+void Connection::refuseAfterRollback() const
+{
+    if (m_transactions > 0 && m_db && sqlite3_get_autocommit(m_db))
+        throw rolledBackFailure(m_path);
+}
+
+void Connection::forgetTouched(Recordset *rs)
+{
+    m_touched.erase(std::remove(m_touched.begin(), m_touched.end(), rs), m_touched.end());
 }
 
 namespace
@@ -351,6 +401,14 @@ sqlite3 *Connection::checkedHandle() const
 int Connection::exec(const QString &sql, const QVariantList &params)
 {
     sqlite3 *db = checkedHandle();
+    // A transaction ended by the statement before (a ROLLBACK of a caller's own, a commit)
+    // is settled before this one can end another.
+    settleTransaction();
+    refuseAfterRollback();
+    struct Settle {
+        Connection *c;
+        ~Settle() { c->settleTransaction(); }
+    } settle{this};
     // A write must not reach the part of a streamed answer on this connection not read yet.
     dbdetail::OpenReads::finishOn(db);
     const QByteArray text = sql.toUtf8();
@@ -407,21 +465,32 @@ void Connection::close()
     // A set still reading on this connection reads its rest now: it keeps its rows whole, and
     // no statement is left to keep the handle alive.
     dbdetail::OpenReads::finishOn(m_db);
+    // Closing rolls an open transaction back without the hook.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        m_ending = Ending::RolledBack;
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
+    settleTransaction();
 }
 
 Connection::Transaction::Transaction(std::shared_ptr<Connection> connection)
     : m_connection(std::move(connection))
 {
     m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ++m_connection->m_transactions;
 }
 
 Connection::Transaction::~Transaction()
 {
-    if (!m_done && m_connection->isOpen())
-        sqlite3_exec(m_connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    --m_connection->m_transactions;
+    if (!m_done && m_connection->isOpen()) {
+        if (!sqlite3_get_autocommit(m_connection->handle()))
+            sqlite3_exec(m_connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        // Rolled back by the file itself: the hook has said so already.
+        m_connection->m_ending = Connection::Ending::RolledBack;
+    }
+    m_connection->settleTransaction();
 }
 
 void Connection::Transaction::commit()

@@ -14,6 +14,7 @@ namespace portiva
 {
 
 struct RecordsetStore;
+class Recordset;
 namespace dbdetail
 {
 class ChangeTracker;
@@ -115,6 +116,13 @@ public:
     static void setBusyNotice(void (*notice)());
 
     // BEGIN IMMEDIATE on construction, COMMIT on commit(), ROLLBACK when destroyed uncommitted.
+    // A rollback, whoever or whatever caused it (the owner, a lock at the commit, a full disk),
+    // takes back what it wrote from every recordset of the connection too: each set that read
+    // or wrote rows inside the transaction shows again what it showed before it (a set first
+    // read inside it is read again from the file at its next use), so no set keeps a row, a
+    // value or a position the file does not hold, whatever its caller does next. Once the file
+    // itself has rolled the transaction back, every later write until the Transaction ends is
+    // refused, so that none of them is committed on its own.
     class Transaction
     {
     public:
@@ -133,6 +141,15 @@ private:
     friend class Recordset;
     Connection(sqlite3 *db, const QString &path, const QString &password);
     static sqlite3 *openHandle(const QString &path, const QString &password, int flags);
+    // How the last transaction on the handle ended, as SQLite's hooks tell it.
+    enum class Ending { None, Committed, RolledBack };
+    // Once no transaction is open any more: the sets it touched keep what it wrote, or take it
+    // back when it was rolled back.
+    void settleTransaction();
+    // Throws while a Transaction is alive whose transaction the file has rolled back already.
+    void refuseAfterRollback() const;
+    void noteTouched(Recordset *rs) { m_touched.push_back(rs); }
+    void forgetTouched(Recordset *rs);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -142,6 +159,11 @@ private:
     // same query on an unchanged database shares them instead of reading them again.
     std::vector<std::weak_ptr<RecordsetStore>> m_snapshots;
     std::unique_ptr<dbdetail::ChangeTracker> m_tracker;
+    // The sets that read or wrote rows inside the transaction open now, each holding what it
+    // showed before (Recordset::keepUndo).
+    std::vector<Recordset *> m_touched;
+    Ending m_ending = Ending::None;
+    int m_transactions = 0; // Transaction objects alive
 };
 
 } // namespace portiva

@@ -1,5 +1,6 @@
 #include "platform/db/DbError.h"
 
+#include "platform/db/DbLog.h"
 #include "platform/phrase/Phrase.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 
 namespace portiva
 {
+
+Q_LOGGING_CATEGORY(lcDb, "portiva.db")
 
 namespace
 {
@@ -276,6 +279,19 @@ DatabaseError movedFailure(const QString &file)
 {
     return DatabaseError(DatabaseError::Kind::Moved, file, movedText(file),
                          QStringLiteral("The database file was moved or removed."));
+}
+
+DatabaseError rolledBackFailure(const QString &file)
+{
+    return DatabaseError(
+        DatabaseError::Kind::Other, file,
+        phrase(u"Databasen %1 har rullet tilbake endringene etter en feil: ingenting av dem er "
+               u"lagret.",
+               u"Databasen %1 har rullet ændringerne tilbage efter en fejl: intet af dem er gemt.",
+               u"Databasen %1 har rullat tillbaka ändringarna efter ett fel: ingenting av dem har "
+               u"sparats.")
+            .arg(shownFile(file)),
+        QStringLiteral("The transaction was rolled back."));
 }
 
 DatabaseError emptyFileFailure(const QString &path)

@@ -60,6 +60,8 @@ DatabaseError conflictFailure(const QString &file);
 DatabaseError emptyFileFailure(const QString &file);
 // The file open here was removed or replaced: nothing more can be written to it.
 DatabaseError movedFailure(const QString &file);
+// A write asked for after the file rolled its transaction back on its own (a full disk).
+DatabaseError rolledBackFailure(const QString &file);
 
 // The database failure behind e, or nullptr for any other failure.
 const DatabaseError *databaseFailure(const std::exception &e);

@@ -1,6 +1,7 @@
 #include "platform/db/Recordset.h"
 
 #include "platform/db/DbDetail.h"
+#include "platform/db/DbLog.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/RecordsetStore.h"
 #include "platform/db/RowRead.h"
@@ -105,6 +106,8 @@ std::shared_ptr<Recordset> Recordset::openDeferred(std::shared_ptr<Connection> c
 Recordset::~Recordset()
 {
     abandonStream();
+    if (m_undo && m_connection)
+        m_connection->forgetTouched(this);
 }
 
 // The first use reads the rows as they are now; nobody has seen the set before, so the
@@ -114,6 +117,7 @@ void Recordset::readDeferred() const
     if (!m_deferred)
         return;
     auto *self = const_cast<Recordset *>(this);
+    self->keepUndo();
     self->m_deferred = false;
     const std::shared_ptr<RecordsetStore> held = std::move(self->m_held);
     self->load();
@@ -129,7 +133,10 @@ bool Recordset::readDeferredQuietly() const
     try {
         readDeferred();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcDb).noquote() << "Not done: reading a list at its first use (it shows no "
+                                     "rows) -"
+                                  << e.what();
         return false;
     }
 }
@@ -137,6 +144,7 @@ bool Recordset::readDeferredQuietly() const
 void Recordset::load()
 {
     sqlite3 *db = m_connection->checkedHandle();
+    keepUndo();
     // Taken before the rows are read: a commit in between makes the next open read again.
     const std::optional<SnapshotStamp> stamp = snapshotState();
     if (stamp && shareSnapshot(*stamp))
@@ -239,6 +247,7 @@ std::shared_ptr<Connection> Recordset::writableConnection() const
 {
     if (!m_connection || !m_connection->isOpen())
         fail(closedConnectionText());
+    m_connection->refuseAfterRollback();
     // Another set still reading on this connection reads its rest first: a write in between
     // would reach the part of its answer not read yet.
     dbdetail::OpenReads::finishOn(m_connection->handle());
@@ -432,11 +441,18 @@ std::shared_ptr<Recordset> Recordset::Clone() const
     copy->m_pending.assign(m_pending.size(), std::nullopt);
     copy->m_at = copy->m_order.empty() ? At::Eof : At::Row;
     copy->m_pos = 0;
+    // Rows the open transaction wrote or read: a rollback has the clone read them again.
+    if (m_undo) {
+        copy->keepUndo();
+        if (copy->m_undo)
+            copy->m_undo->unread = true;
+    }
     return copy;
 }
 
 void Recordset::Requery()
 {
+    keepUndo();
     m_deferred = false; // read below in any case
     m_held.reset();
     // Read below in any case, from the first row, as the database stands now.
@@ -444,9 +460,13 @@ void Recordset::Requery()
     checkOpen();
     writableConnection();
     dropPending();
-    load();
-    applySort();
-    emit reset();
+    {
+        // Told after in any case: a read that fails leaves the rows as they were.
+        emit aboutToReset();
+        const ResetNotice told{*this};
+        load();
+        applySort();
+    }
     moveTo(m_order.empty() ? At::Eof : At::Row, 0);
 }
 
@@ -457,6 +477,7 @@ void Recordset::Close()
     // The rows go in any case: the statement is finalized, the rest never read.
     abandonStream();
     checkOpen();
+    emit aboutToReset();
     m_pendingEdit = m_pendingNew = false;
     m_open = false;
     m_order.clear();

@@ -148,6 +148,8 @@ public:
     bool isOpen() const { return m_open; }
     bool isReadOnly() const;
     bool editPending() const { return m_pendingNew || m_pendingEdit; }
+    // Whether the current row's pending edit (or new row) assigns the field a value of its own.
+    bool fieldChanged(const QString &name) const;
 
     // --- fields of the current row
     int fieldCount() const;
@@ -177,11 +179,17 @@ public:
 
 signals:
     void currentChanged();
+    // Each change of the rows is told before it is made and after: a grid model passes the
+    // first on to its views while they can still read the rows as they were.
+    void aboutToReset();
     void reset();
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
-    // Rows first..last (grid rows) were read and added at the end of a streamed set.
+    // Rows first..last (grid rows) were read and are added at the end of a streamed set.
+    void rowsAboutToBeAppended(int first, int last);
     void rowsAppended(int first, int last);
     // A streamed read failed before its last row; the set holds only the rows read before.
     void readFailed(const QString &description);
@@ -190,9 +198,38 @@ signals:
 
 private:
     friend struct dbdetail::OpenReads;
+    friend class Connection;
     // Where the cursor stands: on m_order[m_pos], before the first row, past the last one, or
     // in the gap a deleted row left before m_order[m_pos].
     enum class At { Row, Bof, Eof, Deleted };
+
+    // What the set showed before the transaction open on its connection first changed its
+    // rows: a rollback puts it back (Connection::Transaction).
+    struct Undo {
+        bool unread = false;   // nothing read before: read again from the file when next used
+        bool deferred = false; // a deferred set, with its start and held rows
+        DeferredStart start;
+        std::shared_ptr<RecordsetStore> held;
+        std::shared_ptr<RecordsetStore> store; // never written in place while held here
+        QString table;
+        QString sort;
+        std::vector<int> order;
+        At at = At::Eof;
+        int pos = 0;
+        bool pendingNew = false; // a new row the transaction wrote: it leaves again
+        At beforeNewAt = At::Eof;
+        int beforeNewPos = 0;
+    };
+    // Before a change of the rows that a rollback would take back (a write, a read of rows
+    // the transaction may have written): keeps what the set shows now, once per transaction.
+    void keepUndo();
+    void rollBack();
+    void forgetUndo() { m_undo.reset(); }
+    // Tells reset when it goes, however the change it closes ends.
+    struct ResetNotice {
+        Recordset &rs;
+        ~ResetNotice() { emit rs.reset(); }
+    };
 
     Recordset() = default;
     // A set of the query on the connection, nothing read yet; a missing connection is refused.
@@ -283,6 +320,7 @@ private:
     QElapsedTimer m_toldAt;
     std::exception_ptr m_readError;
     bool m_failureTold = false;
+    std::optional<Undo> m_undo;
 };
 
 } // namespace portiva

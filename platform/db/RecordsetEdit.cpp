@@ -227,12 +227,19 @@ void Recordset::setValue(int index, const QVariant &value)
     emit rowChanged(m_pos);
 }
 
+bool Recordset::fieldChanged(const QString &name) const
+{
+    const int column = fieldIndex(name);
+    return column >= 0 && editPending() && m_pending[size_t(column)].has_value();
+}
+
 void Recordset::Update()
 {
     checkOpen();
     if (!editPending())
         return;
     writableConnection();
+    keepUndo();
     if (m_pendingNew)
         insertRow();
     else
@@ -331,6 +338,7 @@ bool Recordset::rereadSlot(int slot, qint64 rowid)
 void Recordset::removeNewRow()
 {
     const int row = m_pos;
+    emit rowAboutToBeRemoved(row);
     m_order.erase(m_order.begin() + row);
     m_pendingNew = false;
     m_pending.assign(m_pending.size(), std::nullopt);
@@ -363,10 +371,11 @@ void Recordset::AddNew()
     detach();
     m_store->appendSlot(0);
     const int slot = m_store->slotCount() - 1;
+    const int row = int(m_order.size());
+    emit rowAboutToBeInserted(row);
     m_order.push_back(slot);
     m_pending.assign(m_pending.size(), std::nullopt);
     m_pendingNew = true;
-    const int row = int(m_order.size()) - 1;
     emit rowInserted(row);
     moveTo(At::Row, row);
 }
@@ -393,12 +402,14 @@ bool Recordset::Resync()
     if (isReadOnly())
         return true;
     const int slot = currentSlot();
+    keepUndo();
     detach();
     if (rereadSlot(slot, m_store->rowids.at(slot))) {
         emit rowChanged(m_pos);
         return true;
     }
     const int row = m_pos;
+    emit rowAboutToBeRemoved(row);
     m_order.erase(m_order.begin() + row);
     m_at = At::Deleted;
     emit rowRemoved(row);
@@ -418,6 +429,7 @@ void Recordset::Delete()
     const int slot = currentSlot();
     dropPending();
     sqlite3 *db = writableConnection()->checkedHandle();
+    keepUndo();
     QStringList checks;
     QVariantList params{m_store->rowids.at(slot)};
     for (int c = 0; c < m_store->columnCount(); ++c) {
@@ -435,6 +447,7 @@ void Recordset::Delete()
     // The rows as read stay untouched (other sets may share them); the slot only leaves this
     // set's order.
     const int row = m_pos;
+    emit rowAboutToBeRemoved(row);
     m_order.erase(m_order.begin() + row);
     // The slot stays current as a gap, so MoveNext reaches the row that followed it.
     m_at = At::Deleted;

@@ -278,6 +278,7 @@ void Recordset::setSort(const QString &sort)
     checkOpen();
     parseSort(sort, *this);
     dropPending();
+    emit aboutToReset();
     m_sort = sort;
     applySort();
     emit reset();

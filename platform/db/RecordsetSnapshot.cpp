@@ -13,6 +13,7 @@
 
 #include "platform/db/ChangeTracker.h"
 #include "platform/db/DbDetail.h"
+#include "platform/db/DbLog.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RecordsetStore.h"
 #include "platform/db/TextOrder.h"
@@ -327,6 +328,7 @@ bool Recordset::readChangedRows(const QString &keyField)
         return true;
     std::shared_ptr<RecordsetStore> fresh;
     std::vector<int> fromOld;
+    keepUndo();
     try {
         const std::optional<std::vector<qint64>> keys = changedKeys(was, *now, key);
         if (!keys)
@@ -336,7 +338,10 @@ bool Recordset::readChangedRows(const QString &keyField)
         if (!again)
             return false;
         fresh = mergeRows(*m_store, *again, key, *keys, !m_table.isEmpty(), fromOld);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCInfo(lcDb).noquote() << "Not done: reading only the changed rows (the list is read "
+                                  "anew) -"
+                               << e.what();
         return false;
     }
     if (!fresh)
@@ -355,6 +360,7 @@ void Recordset::takeRowsReadAgain(std::shared_ptr<RecordsetStore> fresh,
     // The rows kept stay in their sorted order; only the rows read again need their places.
     std::vector<int> newSlot(size_t(m_store->slotCount()), -1);
     std::vector<int> kept, added;
+    emit aboutToReset();
     for (int slot = 0; slot < int(fromOld.size()); ++slot) {
         if (fromOld[size_t(slot)] < 0)
             added.push_back(slot);

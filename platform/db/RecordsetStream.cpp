@@ -177,6 +177,7 @@ std::shared_ptr<Recordset> Recordset::openStreamed(std::shared_ptr<Connection> c
 void Recordset::startStream()
 {
     sqlite3 *db = m_connection->checkedHandle();
+    keepUndo();
     const std::optional<SnapshotStamp> stamp = snapshotState();
     if (stamp && shareSnapshot(*stamp))
         return;
@@ -214,6 +215,7 @@ std::shared_ptr<Recordset> Recordset::openSliced(std::shared_ptr<Connection> con
 void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn, int firstRows)
 {
     sqlite3 *db = m_connection->checkedHandle();
+    keepUndo();
     const std::optional<SnapshotStamp> stamp = snapshotState();
     if (stamp && shareSnapshot(*stamp))
         return;
@@ -252,6 +254,7 @@ void Recordset::startSliced(const QString &sliceSql, const QString &keyColumn, i
 // read by one statement); true once the last row is read.
 bool Recordset::readMore(qint64 budgetNs)
 {
+    keepUndo();
     bool done = false;
     if (m_stream) {
         done = m_stream->readRows(*m_store, std::numeric_limits<int>::max(), budgetNs);
@@ -375,6 +378,8 @@ void Recordset::announceRows()
         return;
     const int first = m_announced;
     const int last = int(m_order.size()) - 1;
+    if (last >= first)
+        emit rowsAboutToBeAppended(first, last);
     m_announced = (m_stream || m_sliced) ? last + 1 : -1;
     m_toldAt.start();
     if (last >= first)

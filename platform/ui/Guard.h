@@ -3,8 +3,10 @@
 #include "platform/db/DbError.h"
 #include "platform/phrase/FileTexts.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/UiLog.h"
 #include "platform/vb/Error.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -44,7 +46,9 @@ template <class Fn> bool guardedWith(const std::function<QString(const QString &
         std::invoke(std::forward<Fn>(fn));
         return true;
     } catch (const std::exception &e) {
-        dialogs().msgBox(textOf(errorDescription(e)));
+        const QString text = textOf(errorDescription(e));
+        qCInfo(lcUi).noquote() << "Refused, and told the operator:" << text;
+        dialogs().msgBox(text);
     }
     return false;
 }
@@ -73,21 +77,28 @@ template <class Fn> bool guardedNotDone(const QString &notDone, Fn &&fn, bool *b
     } catch (const std::exception &e) {
         if (blocked)
             *blocked = isLockFailure(e) || isFullDiskFailure(e);
-        dialogs().msgBox(databaseFailure(e) ? notDoneText(notDone, errorDescription(e))
-                                            : errorDescription(e));
+        const QString text =
+            databaseFailure(e) ? notDoneText(notDone, errorDescription(e)) : errorDescription(e);
+        qCInfo(lcUi).noquote() << "Refused, and told the operator:" << text;
+        dialogs().msgBox(text);
     }
     return false;
 }
 
-// A statement whose failure is skipped without a word, so the caller's next statement runs.
-template <class Fn> bool skipOnError(Fn &&fn)
+// A statement whose failure is skipped, so that the caller's next statement runs: the operator
+// is not stopped by it, but it leaves a line in the caller's log saying what was not done
+// (notDone, as "reloading the main window's views") and why.
+template <class Fn> bool skipOnError(const QLoggingCategory &log, const char *notDone, Fn &&fn)
 {
     try {
         std::invoke(std::forward<Fn>(fn));
         return true;
+    } catch (const std::exception &e) {
+        qCWarning(log).noquote() << "Not done:" << notDone << "-" << errorDescription(e);
     } catch (...) {
-        return false;
+        qCWarning(log).noquote() << "Not done:" << notDone << "- a failure of unknown kind";
     }
+    return false;
 }
 
 } // namespace portiva

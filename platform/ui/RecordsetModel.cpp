@@ -5,6 +5,7 @@
 #include "platform/phrase/Phrase.h"
 #include "platform/ui/CountingScope.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/UiLog.h"
 
 namespace portiva
 {
@@ -22,6 +23,7 @@ bool RecordsetModel::setRecordset(std::shared_ptr<Recordset> recordset)
         return false;
     }
     if (recordset && recordset == m_rs) {
+        onAboutToReset();
         onReset();
         return true;
     }
@@ -51,10 +53,16 @@ void RecordsetModel::attach(std::shared_ptr<Recordset> recordset)
     Recordset *rs = m_rs.get();
     m_connections = {
         connect(rs, &Recordset::currentChanged, this, &RecordsetModel::onCurrentChanged),
+        connect(rs, &Recordset::aboutToReset, this, &RecordsetModel::onAboutToReset),
         connect(rs, &Recordset::reset, this, &RecordsetModel::onReset),
+        connect(rs, &Recordset::rowAboutToBeInserted, this,
+                &RecordsetModel::onRowAboutToBeInserted),
         connect(rs, &Recordset::rowInserted, this, &RecordsetModel::onRowInserted),
+        connect(rs, &Recordset::rowAboutToBeRemoved, this, &RecordsetModel::onRowAboutToBeRemoved),
         connect(rs, &Recordset::rowRemoved, this, &RecordsetModel::onRowRemoved),
         connect(rs, &Recordset::rowChanged, this, &RecordsetModel::onRowChanged),
+        connect(rs, &Recordset::rowsAboutToBeAppended, this,
+                &RecordsetModel::onRowsAboutToBeAppended),
         connect(rs, &Recordset::rowsAppended, this, &RecordsetModel::onRowsAppended),
     };
 }
@@ -71,9 +79,16 @@ QStringList RecordsetModel::fieldNames() const
 {
     QStringList names;
     if (m_rs && m_rs->isOpen()) {
-        const int count = m_rs->fieldCount();
-        for (int i = 0; i < count; ++i) {
-            names.append(m_rs->fieldName(i));
+        try {
+            const int count = m_rs->fieldCount();
+            for (int i = 0; i < count; ++i) {
+                names.append(m_rs->fieldName(i));
+            }
+        } catch (const std::exception &e) {
+            // A set read at its first use that could not be read shows no columns; the
+            // window's own access to it says why.
+            qCWarning(lcUi).noquote() << "a grid's rows could not be read:" << e.what();
+            names.clear();
         }
     }
     return names;
@@ -125,9 +140,14 @@ void RecordsetModel::setColumnAlignment(int column, Qt::Alignment alignment)
     }
 }
 
+bool RecordsetModel::placeholderAllowed() const
+{
+    return m_allowAddNew && m_rs && m_rs->isOpen() && !m_rs->isReadOnly();
+}
+
 bool RecordsetModel::wantPlaceholder() const
 {
-    return m_allowAddNew && m_rs && m_rs->isOpen() && !m_rs->isReadOnly() && m_newRow < 0;
+    return placeholderAllowed() && m_newRow < 0;
 }
 
 void RecordsetModel::syncPlaceholder()
@@ -399,7 +419,8 @@ void RecordsetModel::abandonRefused()
             m_rs->Resync();
         } catch (const std::exception &) {
             // Unreadable now: at least the refused values go, the row shows them as read.
-            skipOnError([this] { m_rs->CancelUpdate(); });
+            skipOnError(lcUi(), "dropping the refused values of the row",
+                        [this] { m_rs->CancelUpdate(); });
         }
         m_onNewRowLine = false;
         checkNewRowEnded();
@@ -513,52 +534,57 @@ void RecordsetModel::onCurrentChanged()
     followUnlessMoving();
 }
 
+// The views are told before the rows change, while they can still read them as they were.
+void RecordsetModel::onAboutToReset()
+{
+    if (m_announced != Announced::None)
+        return;
+    m_announced = Announced::Reset;
+    beginResetModel();
+}
+
+// A sort, a re-read, a rollback: the rows are new. The views keep their column widths, which
+// a reset of the same columns leaves as they are.
 void RecordsetModel::onReset()
 {
     CountingScope following(m_following);
+    if (m_announced != Announced::Reset)
+        beginResetModel();
+    m_announced = Announced::None;
     m_newRow = -1;
     m_onNewRowLine = false;
-    const QStringList fields = fieldNames();
-    if (fields != m_fields) {
-        beginResetModel();
-        m_fields = fields;
-        m_rows = m_rs ? m_rs->rowCount() : 0;
-        m_placeholder = wantPlaceholder();
-        endResetModel();
-        followCursor();
+    m_fields = fieldNames();
+    m_rows = m_rs ? m_rs->rowCount() : 0;
+    m_placeholder = wantPlaceholder();
+    endResetModel();
+    followCursor();
+}
+
+void RecordsetModel::onRowAboutToBeInserted(int row)
+{
+    if (m_placeholder && row == m_rows) {
+        // The new-row line becomes the new row: no row comes or goes in the views.
+        m_announced = Announced::NewRowLine;
         return;
     }
-    // Same columns (a sort, a re-read): keep the column layout, replace the rows.
-    const int rows = m_rs ? m_rs->rowCount() : 0;
-    if (rows < m_rows) {
-        beginRemoveRows({}, rows, m_rows - 1);
-        m_rows = rows;
-        endRemoveRows();
-    } else if (rows > m_rows) {
-        beginInsertRows({}, m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    }
-    syncPlaceholder();
-    if (m_rows > 0 && !m_fields.isEmpty()) {
-        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_fields.size()) - 1));
-    }
-    emit headerDataChanged(Qt::Vertical, 0, qMax(0, rowCount() - 1));
-    followCursor();
+    m_announced = Announced::Insert;
+    beginInsertRows({}, row, row);
 }
 
 void RecordsetModel::onRowInserted(int row)
 {
     CountingScope following(m_following);
-    if (m_placeholder && row == m_rows) {
-        // The new-row line becomes the new row: the view keeps its current cell on it.
+    const Announced announced = std::exchange(m_announced, Announced::None);
+    if (announced == Announced::NewRowLine) {
+        // The view keeps its current cell on it.
         m_placeholder = false;
         m_rows += 1;
         m_newRow = row;
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         emit headerDataChanged(Qt::Vertical, row, row);
     } else {
-        beginInsertRows({}, row, row);
+        if (announced != Announced::Insert)
+            beginInsertRows({}, row, row);
         m_rows += 1;
         m_newRow = row;
         endInsertRows();
@@ -568,23 +594,34 @@ void RecordsetModel::onRowInserted(int row)
     followUnlessMoving();
 }
 
+void RecordsetModel::onRowAboutToBeRemoved(int row)
+{
+    if (row == m_newRow && placeholderAllowed() && !m_placeholder && row == m_rows - 1) {
+        // The dropped new row turns back into the new-row line.
+        m_announced = Announced::BackToNewRowLine;
+        return;
+    }
+    m_announced = Announced::Remove;
+    beginRemoveRows({}, row, row);
+}
+
 void RecordsetModel::onRowRemoved(int row)
 {
     CountingScope following(m_following);
-    const bool wasNew = row == m_newRow;
-    if (wasNew) {
+    const Announced announced = std::exchange(m_announced, Announced::None);
+    if (row == m_newRow) {
         m_newRow = -1;
     } else if (m_newRow > row) {
         m_newRow -= 1;
     }
-    if (wasNew && wantPlaceholder() && !m_placeholder && row == m_rows - 1) {
-        // The dropped new row turns back into the new-row line.
+    if (announced == Announced::BackToNewRowLine) {
         m_rows -= 1;
         m_placeholder = true;
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         emit headerDataChanged(Qt::Vertical, row, row);
     } else {
-        beginRemoveRows({}, row, row);
+        if (announced != Announced::Remove)
+            beginRemoveRows({}, row, row);
         m_rows -= 1;
         endRemoveRows();
         syncPlaceholder();
@@ -603,14 +640,21 @@ void RecordsetModel::onRowChanged(int row)
 }
 
 // The rows come after those the views know of and before the new-row line, which stays last.
-void RecordsetModel::onRowsAppended(int first, int last)
+void RecordsetModel::onRowsAboutToBeAppended(int first, int last)
+{
+    if (first != m_rows || m_newRow >= 0)
+        return;
+    m_announced = Announced::Append;
+    beginInsertRows({}, first, last);
+}
+
+void RecordsetModel::onRowsAppended(int, int last)
 {
     CountingScope following(m_following);
-    if (first != m_rows || m_newRow >= 0) {
+    if (std::exchange(m_announced, Announced::None) != Announced::Append) {
         verifyCount();
         return;
     }
-    beginInsertRows({}, first, last);
     m_rows = last + 1;
     endInsertRows();
 }

@@ -71,7 +71,7 @@ public:
     bool setCurrentRow(int row);
     // True while the model is taking in a change of the recordset; a view's own current-row
     // changes meanwhile are consequences of it, not the operator's moves.
-    bool isFollowing() const { return m_following > 0; }
+    bool isFollowing() const { return m_following > 0 || m_announced != Announced::None; }
 
     // Writes the pending edit or new row, if any. False after reporting a failure: an edit
     // the write check refuses stays as typed, one the database refuses is dropped.
@@ -105,10 +105,14 @@ private:
     void attach(std::shared_ptr<Recordset> recordset);
     void detachSignals();
     void onCurrentChanged();
+    void onAboutToReset();
     void onReset();
+    void onRowAboutToBeInserted(int row);
     void onRowInserted(int row);
+    void onRowAboutToBeRemoved(int row);
     void onRowRemoved(int row);
     void onRowChanged(int row);
+    void onRowsAboutToBeAppended(int first, int last);
     void onRowsAppended(int first, int last);
     void followCursor();
     void followUnlessMoving();
@@ -119,6 +123,7 @@ private:
     void checkNewRowEnded();
     bool verifyCount();
     bool wantPlaceholder() const;
+    bool placeholderAllowed() const;
     bool editable(int row, int column) const;
     bool startNewRow();
     void report(const QString &description);
@@ -140,6 +145,9 @@ private:
     bool m_onNewRowLine = false;
     int m_moving = 0; // cursor moves made here, not by the window
     int m_following = 0;
+    // The change the recordset has announced and not yet made: its views were told already.
+    enum class Announced { None, Insert, NewRowLine, Remove, BackToNewRowLine, Reset, Append };
+    Announced m_announced = Announced::None;
     bool m_allowAddNew = false;
     bool m_allowUpdate = false;
     bool m_allowDelete = false;

@@ -7,6 +7,7 @@
 #include "platform/db/Recordset.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 
@@ -53,6 +54,7 @@ private:
             controls.keyNumber = &key;
             controls.TabStrip1 = &tabStrip;
             controls.DataGrid1 = &grid;
+            test::testModels(&grid);
             keyUsers = std::make_unique<KeyUsers>(state, views, texts, sortKey, controls);
             keyUsers->rebuild();
         }
@@ -258,6 +260,7 @@ private slots:
         controls.DataGrid1 = &grid;
         controls.NummerLBL = &number;
         controls.StatusLBL = &status;
+        test::testModels(&grid);
         m_state.SelectedUserTab = selected;
         KeyUsers keyUsers(m_state, views, texts, sortKey, controls);
         keyUsers.rebuild();
@@ -288,6 +291,7 @@ private slots:
         controls.keyNumber = &key;
         controls.DataGrid1 = &grid;
         controls.NummerLBL = &number;
+        test::testModels(&grid);
         m_state.SelectedUserTab = "Alle";
         KeyUsers keyUsers(m_state, views, texts, sortKey, controls);
         keyUsers.rebuild();

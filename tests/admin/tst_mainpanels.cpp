@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "programstate/AppState.h"
 #include "tests/support/GridRows.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 
@@ -88,6 +89,7 @@ class MainPanelsTest : public QObject
         f->state.CurrentSecurityLevel = "6";
         f->state.CurrentComputerName = "PC-TEST";
         f->w = std::make_unique<frmMain>(f->state);
+        test::testModels(f->w.get());
         f->w->setSettings(f->settings.get());
         f->w->setClock([] { return QDate(2026, 12, 9); });
         f->w->Form_Load();
@@ -556,27 +558,40 @@ private slots:
     }
 
     // A removal that finds no right of the typed number at the unit says so, keeps what was
-    // typed, and touches no one else's right, not even a right with the same national number.
+    // typed, and touches no one else's right, not even a right with the same national number;
+    // one with no user chosen says that.
     void removalOfNoRightIsSaid_data()
     {
         QTest::addColumn<QString>("number");
-        QTest::newRow("nobody's number") << "+4712345678";
-        QTest::newRow("national twin of a right") << "+4590000001";
+        QTest::addColumn<QString>("said"); // "" for "<number> har ingen tilgang på <unit>: ..."
+        QTest::newRow("nobody's number") << "+4712345678"
+                                         << "";
+        QTest::newRow("national twin of a right") << "+4590000001"
+                                                  << "";
+        const QString noUser = QStringLiteral("Ingen bruker er valgt: ingenting er slettet.");
+        QTest::newRow("none typed") << "" << noUser;
+        QTest::newRow("as the new-user button leaves it") << "+47" << noUser;
+        QTest::newRow("blanks") << "  " << noUser;
     }
     void removalOfNoRightIsSaid()
     {
         QFETCH(QString, number);
+        QFETCH(QString, said);
         ScriptedDialogs dialogs;
         auto f = open();
         selectTab(*f, "Alle");
         const QStringList before = gridRows(*f);
         f->box("Txtfields", 0)->setText(number);
-        dialogs.answer(Dialogs::Answer::Ok);
+        if (said.isEmpty())
+            dialogs.answer(Dialogs::Answer::Ok);
         f->click("CommandSlettBruker");
         QCOMPARE(dialogs.texts().size(), 1);
-        QVERIFY2(dialogs.lastText().startsWith(number + " har ingen tilgang på ") &&
-                     dialogs.lastText().endsWith(": ingenting er slettet."),
-                 qPrintable(dialogs.lastText()));
+        if (!said.isEmpty())
+            QCOMPARE(dialogs.lastText(), said);
+        else
+            QVERIFY2(dialogs.lastText().startsWith(number + " har ingen tilgang på ") &&
+                         dialogs.lastText().endsWith(": ingenting er slettet."),
+                     qPrintable(dialogs.lastText()));
         QCOMPARE(f->box("Txtfields", 0)->text(), number);
         QCOMPARE(gridRows(*f), before);
         QCOMPARE(f->scalar("SELECT count(*) FROM SMS_Sent").toInt(), 0);

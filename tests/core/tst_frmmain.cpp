@@ -229,19 +229,12 @@ private slots:
         w.Form_Load();
         w.show();
         QVERIFY(dialogs.calls().isEmpty());
-        // With no size stored the window is as large as its controls need, inside the screen.
-        // It starts at the default corner unless that would push it past the screen's edge.
+        // With no size stored the window opens at the default place and size, 6500 x 6500
+        // twips at 1000, 1000.
         const QRect frame = w.frameGeometry();
-        QVERIFY(pixelsToTwips(frame.x(), w.logicalDpiX()) <= 1015);
-        auto *scroll = w.findChild<QScrollArea *>("centralScroll");
-        const QSize need = scroll->widget()->sizeHint();
-        const QRect room = w.screen()->availableGeometry();
-        QVERIFY(room.contains(frame));
-        const int bar = scroll->verticalScrollBar()->sizeHint().width();
-        if (need.width() + bar < room.width() - 16)
-            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
-        if (need.height() + 60 < room.height() - 48)
-            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        QCOMPARE(frame,
+                 QRect(twipsToPixels(1000, w.logicalDpiX()), twipsToPixels(1000, w.logicalDpiY()),
+                       twipsToPixels(6500, w.logicalDpiX()), twipsToPixels(6500, w.logicalDpiY())));
         QCOMPARE(f->state.SelectedKeyNummer, QString("1"));
         QCOMPARE(f->state.CountryCode, QString("47"));
         QCOMPARE(f->state.LogoCountryCode, QString("47"));
@@ -272,6 +265,62 @@ private slots:
                 15);
         QVERIFY(qAbs(stored(*f, "MainHeight").toInt() -
                      pixelsToTwips(frame.height(), w.logicalDpiY())) <= 15);
+    }
+
+    // A stored place off every screen, or a size too small to work in, gives the default place
+    // and size; so does a number no window could have.
+    void unusableGeometryGivesTheDefault_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("on the screen") << "MainLeft"
+                                       << "1500" << true;
+        QTest::newRow("left beyond any number") << "MainLeft"
+                                                << "1E+300" << false;
+        QTest::newRow("top below any number") << "MainTop"
+                                              << "-1E+300" << false;
+        QTest::newRow("far to the left") << "MainLeft"
+                                         << "-100000" << false;
+        QTest::newRow("far down") << "MainTop"
+                                  << "100000" << false;
+        QTest::newRow("title bar above the screen") << "MainTop"
+                                                    << "-600" << false;
+        QTest::newRow("106 px high") << "MainHeight"
+                                     << "100" << false;
+        QTest::newRow("too narrow") << "MainWidth"
+                                    << "1500" << false;
+        QTest::newRow("width beyond any number") << "MainWidth"
+                                                 << "1E+300" << false;
+        QTest::newRow("half past the right edge") << "MainLeft"
+                                                  << "9000" << true;
+    }
+    void unusableGeometryGivesTheDefault()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, kept);
+        auto f = fixture();
+        f->settings->setText("MainLeft", "1000");
+        f->settings->setText("MainTop", "1000");
+        f->settings->setText("MainWidth", "7500");
+        f->settings->setText("MainHeight", "7000");
+        f->settings->setText(key, value);
+        ScriptedDialogs dialogs;
+        frmMain &w = *f->window;
+        w.Form_Load();
+        w.show();
+        QVERIFY(dialogs.calls().isEmpty());
+        const qreal dx = w.logicalDpiX(), dy = w.logicalDpiY();
+        auto stored = [&](const char *k, qreal dpi) {
+            return twipsToPixels(f->settings->text(QLatin1String(k)).toInt(), dpi);
+        };
+        const QRect expected = kept ? QRect(stored("MainLeft", dx), stored("MainTop", dy),
+                                            stored("MainWidth", dx), stored("MainHeight", dy))
+                                    : QRect(twipsToPixels(1000, dx), twipsToPixels(1000, dy),
+                                            twipsToPixels(6500, dx), twipsToPixels(6500, dy));
+        QCOMPARE(w.frameGeometry(), expected);
+        w.close();
     }
 
     void badSettingStopsTheLoad_data()

@@ -115,19 +115,30 @@ void TestSplashAbout::sysInfoUnavailable_data()
 {
     QTest::addColumn<QStringList>("programs");
     QTest::addColumn<bool>("starts");
-    QTest::newRow("none configured") << QStringList() << true;
-    QTest::newRow("not installed") << QStringList{"portiva-no-such-sysinfo"} << true;
-    QTest::newRow("start fails") << QStringList{"sh"} << false;
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("none configured") << QStringList() << true << "";
+    QTest::newRow("not installed") << QStringList{"portiva-no-such-sysinfo"} << true << "";
+    QTest::newRow("start fails") << QStringList{"sh"} << false << "";
+    // The launcher's own failure leaves its reason in the log.
+    QTest::newRow("start throws") << QStringList{"sh"} << false
+                                  << "Not done: starting the system information - exec refused";
 }
 
 void TestSplashAbout::sysInfoUnavailable()
 {
     QFETCH(QStringList, programs);
     QFETCH(bool, starts);
+    QFETCH(QString, logged);
     ScriptedDialogs boxes;
     frmAbout about;
     about.setSysInfoPrograms(programs);
-    about.setLauncher([starts](const QString &) { return starts; });
+    about.setLauncher([starts, logged](const QString &) {
+        if (!logged.isEmpty())
+            throw std::runtime_error("exec refused");
+        return starts;
+    });
+    if (!logged.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
     QTest::mouseClick(about.findChild<QPushButton *>(QStringLiteral("cmdSysInfo")), Qt::LeftButton);
     QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral("System Information Is Unavailable At This Time")});

@@ -155,7 +155,14 @@ void TestInboxSim::endlessListingStoresEachMessageOnce()
             return m_sim->endlessBytes() > 24 * 1024 * 1024;
         },
         120000));
-    QVERIFY2(peak - before < 48 * 1024, qPrintable(QString::number(peak - before)));
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory aside on purpose, and shadows all of it: the bound
+    // is the plain build's, and this one only says that the memory does not grow without end.
+    constexpr qint64 boundKiB = 1536 * 1024;
+#else
+    constexpr qint64 boundKiB = 48 * 1024;
+#endif
+    QVERIFY2(peak - before < boundKiB, qPrintable(QString::number(peak - before)));
     auto headerRows = [&] {
         return count(db, QStringLiteral("SELECT count(*) FROM SMS_Received WHERE SMS_Text "
                                         "LIKE '%+CMGL:%'"));
@@ -182,7 +189,7 @@ void TestInboxSim::endlessListingStoresEachMessageOnce()
                       .toString();
     QCOMPARE(stored, bodies);
     QCOMPARE(m_sim->deletions().size(), bodies.size());
-    QVERIFY2(residentKiB() - before < 48 * 1024, qPrintable(QString::number(residentKiB())));
+    QVERIFY2(residentKiB() - before < boundKiB, qPrintable(QString::number(residentKiB())));
 }
 
 // The link drops after the text went out and before its reference: the row shows the send as

@@ -4,6 +4,8 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -49,9 +51,30 @@ struct LinkRig {
         w.mnuComPortComNone = &none;
         w.mnuComPortComOther = &other;
         w.mnuComPortWinsock = &winsock;
+        w.txtHostName = &hostName;
+        w.txtPort = &port;
+        w.cmdConnect = &connect;
+        w.cmdDisconnect = &disconnect;
+        w.Command2 = &at;
+        w.Command3 = &init;
         other.setText(QStringLiteral("ComOther"));
+        hostName.setText(QStringLiteral("127.0.0.1"));
+        port.setText(QStringLiteral("23"));
         session->setWidgets(w);
     }
+    // The items as the menu has them: a click checks the item itself before its handler runs.
+    void wireMenu()
+    {
+        ModemSession *s = session.get();
+        for (int i = 0; i < 4; ++i)
+            QObject::connect(&com[i], &QAction::triggered, s,
+                             [s, i] { s->mnuComPortCom_Click(i + 1); });
+        QObject::connect(&none, &QAction::triggered, s, &ModemSession::mnuComPortComNone_Click);
+        QObject::connect(&other, &QAction::triggered, s, &ModemSession::mnuComPortComOther_Click);
+        QObject::connect(&winsock, &QAction::triggered, s, &ModemSession::mnuComPortWinsock_Click);
+    }
+    QLineEdit hostName, port;
+    QPushButton connect, disconnect, at, init;
     QList<QAction *> checked()
     {
         QList<QAction *> out;
@@ -75,7 +98,102 @@ private slots:
     void openFailureNamesTheChosenItem();
     void networkConnectRefusals_data();
     void networkConnectRefusals();
+    void menuChecksTheChoiceInForce_data();
+    void menuChecksTheChoiceInForce();
+    void cancelledConnectionLeavesTheButtonsIdle();
+    void modemThatClosesAtOnceIsToldOf();
 };
+
+// A network modem that takes one connection at a time, and has one, ends a new one at once:
+// the status box says why, instead of a connection that seems to come and go.
+void TestLinkHandlers::modemThatClosesAtOnceIsToldOf()
+{
+    LinkRig rig;
+    rig.state.LastComPort = 255;
+    rig.network->script.onWrite = [&rig](const QByteArray &) {
+        if (rig.network->state() == NetworkChannel::Connected)
+            rig.network->dropByPeer();
+    };
+    ScriptedDialogs dialogs;
+    dialogs.answer(Dialogs::Answer::Ok);
+    rig.session->OpenComPort();
+    QVERIFY(!rig.state.ModemReady);
+    QCOMPARE(rig.host.status.filter(QStringLiteral("lukket forbindelsen")),
+             QStringList{closedAtOnceText() + QStringLiteral("\r\n")});
+}
+
+void TestLinkHandlers::menuChecksTheChoiceInForce_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("answers"); // input boxes then OK/Cancel boxes; "-" cancels
+    QTest::addColumn<int>("inForce");         // LastComPort afterwards
+    QTest::newRow("other answered 0") << "other" << QStringList{"0"} << 1;
+    QTest::newRow("other cancelled") << "other" << QStringList{"-"} << 1;
+    QTest::newRow("other answered 7") << "other" << QStringList{"7"} << 7;
+    QTest::newRow("network host cancelled") << "winsock" << QStringList{"-"} << 1;
+    QTest::newRow("network port cancelled") << "winsock" << QStringList{"127.0.0.1", "-"} << 1;
+    QTest::newRow("network question cancelled")
+        << "winsock" << QStringList{"127.0.0.1", "2323", "cancel"} << 255;
+    QTest::newRow("com3 that cannot be opened") << "com3" << QStringList() << 3;
+    QTest::newRow("none") << "none" << QStringList() << 0;
+}
+
+// Exactly the item of the choice in force is checked after every choice, refused, cancelled or
+// taken, although a click checks the clicked item first.
+void TestLinkHandlers::menuChecksTheChoiceInForce()
+{
+    QFETCH(QString, item);
+    QFETCH(QStringList, answers);
+    QFETCH(int, inForce);
+    LinkRig rig;
+    rig.wireMenu();
+    rig.state.LastComPort = 1;
+    rig.session->OpenComPort();
+    ScriptedDialogs dialogs;
+    for (const QString &answer : std::as_const(answers)) {
+        if (answer == QLatin1String("cancel"))
+            dialogs.answer(Dialogs::Answer::Cancel);
+        else
+            dialogs.answerInput(answer == QLatin1String("-") ? std::nullopt
+                                                             : std::optional<QString>(answer));
+    }
+    rig.serial->failOpen = item == QLatin1String("com3");
+    QAction *clicked = item == QLatin1String("other")     ? &rig.other
+                       : item == QLatin1String("winsock") ? &rig.winsock
+                       : item == QLatin1String("none")    ? &rig.none
+                                                          : &rig.com[2];
+    clicked->trigger();
+    QCOMPARE(dialogs.pendingAnswers(), 0);
+    QCOMPARE(rig.state.LastComPort, inForce);
+    QAction *expected = inForce == 0     ? &rig.none
+                        : inForce == 255 ? &rig.winsock
+                        : inForce == 7   ? &rig.other
+                                         : &rig.com[inForce - 1];
+    QCOMPARE(rig.checked(), QList<QAction *>{expected});
+}
+
+// Cancel on the connection question: nothing connects, so the buttons that talk to the modem
+// rest, host and port can be corrected, and the status box says so.
+void TestLinkHandlers::cancelledConnectionLeavesTheButtonsIdle()
+{
+    LinkRig rig;
+    rig.state.LastComPort = 255;
+    ScriptedDialogs dialogs;
+    dialogs.answer(Dialogs::Answer::Cancel);
+    rig.session->OpenComPort();
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Kobler til: 127.0.0.1 Port 23")});
+    QCOMPARE(rig.network->state(), int(NetworkChannel::Closed));
+    QVERIFY(!rig.at.isEnabled());
+    QVERIFY(!rig.init.isEnabled());
+    QVERIFY(rig.hostName.isEnabled());
+    QVERIFY(rig.port.isEnabled());
+    QVERIFY(rig.connect.isEnabled());
+    QVERIFY(!rig.connect.isHidden());
+    QVERIFY(rig.disconnect.isHidden());
+    QCOMPARE(rig.host.status.last(), QStringLiteral("Ikke koblet til 127.0.0.1 Port 23: avbrutt. "
+                                                    "Trykk Koble til for å koble til.\r\n"));
+    QVERIFY(!rig.state.ModemReady);
+}
 
 void TestLinkHandlers::otherPortAnswers_data()
 {
@@ -194,8 +312,8 @@ void TestLinkHandlers::networkConnectRefusals()
     QFETCH(int, refuseWith);
     QFETCH(QStringList, boxes);
     LinkRig rig;
-    rig.state.HostName = "10.0.0.9";
-    rig.state.Port = port;
+    rig.hostName.setText("10.0.0.9");
+    rig.port.setText(port);
     rig.network->connectAtOnce = false;
     rig.network->refuseWith = qMax(refuseWith, 0);
     ScriptedDialogs dialogs;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
@@ -58,6 +59,8 @@ int runChild(int argc, char **argv)
     dialogs.answer(Dialogs::Answer::Ok);
     w.session.OpenComPort();
     say(QStringLiteral("claimed %1").arg(int(w.state.ModemReady)));
+    if (mode == QLatin1String("hold"))
+        return app.exec(); // renews its hold until it is stopped or killed
     w.state.ModemReady = true;
     do
         w.session.queue().Send_Next_SMS();
@@ -128,6 +131,60 @@ private slots:
         QCOMPARE(sent.size(), 50);
         QCOMPARE(QSet<QString>(sent.begin(), sent.end()).size(), 50);
         QCOMPARE(conn->scalar("SELECT count(*) FROM SMS_Sent WHERE CMGS LIKE '%:OK'").toInt(), 50);
+    }
+
+    void frozenHolderOfThisComputer_data()
+    {
+        QTest::addColumn<QString>("name"); // of the second program
+        QTest::newRow("under another name") << "PC-2";
+        QTest::newRow("under the same name") << "PC-1";
+    }
+    // A program of this computer that holds the modem is stopped (SIGSTOP): its hold is no
+    // longer renewed, but it is still there and keeps its lock and its link to the modem, which
+    // takes one connection at a time. Another program is told so, by name, and that ending it
+    // frees the modem; once it has ended, the link choice takes the modem over.
+    void frozenHolderOfThisComputer()
+    {
+        QFETCH(QString, name);
+        TestDatabase db;
+        auto holder = start(QStringLiteral("hold"), db.path(), QStringLiteral("PC-1"));
+        QStringList seen;
+        QVERIFY(waitForLine(*holder, QStringLiteral("claimed 1"), seen));
+        ::kill(pid_t(holder->processId()), SIGSTOP);
+        const auto killHolder = qScopeGuard([&holder] {
+            if (holder->state() != QProcess::NotRunning && holder->processId() > 0)
+                ::kill(pid_t(holder->processId()), SIGKILL);
+            holder->waitForFinished();
+        });
+        ScriptedDialogs dialogs;
+        ModemSim sim;
+        sim.setTimescale(0.05);
+        QVERIFY(sim.listen(0));
+        Workstation w(db.connection(), name);
+        QTest::qWait(w.timing.holdLimit + 2 * w.timing.holdRenewal);
+        w.state.LastComPort = 255;
+        w.state.HostName = QStringLiteral("127.0.0.1");
+        w.state.Port = QString::number(sim.port());
+        dialogs.answer(Dialogs::Answer::Ok);
+        w.session.OpenComPort();
+        QVERIFY(!w.state.ModemReady);
+        QCOMPARE(w.owner(), QStringLiteral("PC-1"));
+        const QString told = w.host.panels.value(3);
+        QVERIFY2(
+            told.startsWith(QStringLiteral("Modemet holdes av PC-1, et annet Portiva3 på denne "
+                                           "maskinen, som ikke har meldt seg på")),
+            qPrintable(told));
+        QVERIFY(told.endsWith(
+            QStringLiteral("avslutt det programmet, så kan modemet tas i ComPort-menyen")));
+
+        ::kill(pid_t(holder->processId()), SIGKILL);
+        QVERIFY(holder->waitForFinished());
+        QTest::qWait(200); // the window lets the link go, as after any refused take-over
+        dialogs.answer(Dialogs::Answer::Ok);
+        w.state.LastComPort = 255;
+        w.session.OpenComPort();
+        QVERIFY(w.state.ModemReady);
+        QCOMPARE(w.owner(), name);
     }
 
     // Killed after its text went out and before the reference: the row is never sent again

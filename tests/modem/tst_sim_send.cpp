@@ -50,6 +50,23 @@ void silenceAfterText(ModemSim &sim)
     sim.addFault(rule);
 }
 
+// The link falls right after the modem took a text, before its reference (which comes late), or
+// at the next text's command, before anything went out.
+void dropAfterTheText(ModemSim &sim)
+{
+    sim.setCmgsDelay(4000);
+    QObject::connect(&sim, &ModemSim::submitted, &sim,
+                     [&sim] { QTimer::singleShot(0, &sim, &ModemSim::dropLink); });
+}
+void dropBeforeTheText(ModemSim &sim)
+{
+    FaultRule drop;
+    drop.prefix = QStringLiteral("AT+CMGS");
+    drop.action = FaultRule::Drop;
+    drop.times = 1;
+    sim.addFault(drop);
+}
+
 // Commits of one connection that changed the send queue or the register, and the tables each
 // one wrote.
 class WriteLog
@@ -122,6 +139,9 @@ private slots:
     void queueingDuringTheWaitKeepsEachRowRight();
     void droppedLink_data();
     void droppedLink();
+    void stateTheFileRefusesIsToldAndLogged_data();
+    void stateTheFileRefusesIsToldAndLogged();
+    void interruptedRowsTheFileRefusesAreLogged();
     void endToEndOverTcp();
 
 private:
@@ -335,9 +355,15 @@ void TestSimSend::sendWritesTwiceAndNeverLosesTheResult()
     db->exec(QStringLiteral("INSERT INTO TBLbrukere (KeyBruker, KeyNummer, Status) VALUES "
                             "('+4790000013', '+4711111111', 'NY'), ('+47900000130', "
                             "'+4711111111', 'NY')"));
-    if (registerRefuses)
+    if (registerRefuses) {
         db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON TBLbrukere BEGIN "
                                 "SELECT RAISE(ABORT, 'refused'); END"));
+        // The unit's answer sets the right's state anyway: the log alone says it.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Not done: marking the right of I 90000013.* "
+                                                "to \\+4711111111 as under way after its send - "
+                                                "Databasen .* godtar ikke endringen"));
+    }
     m_fx->sim.setNextReference(21);
     const qint64 id = addRow(*db, "+4711111111", "I 90000013>26121100<26121324", 40000);
     WriteLog log(*db);
@@ -353,7 +379,7 @@ void TestSimSend::sendWritesTwiceAndNeverLosesTheResult()
                                        "'+47900000130'"))
                  .toString(),
              QStringLiteral("NY"));
-    QCOMPARE(m_fx->dialogs.beeps(), registerRefuses ? 2 : 0);
+    QCOMPARE(m_fx->dialogs.beeps(), 0);
 }
 
 void TestSimSend::silentModemGivesErrorAfterFiveTries()
@@ -589,17 +615,10 @@ void TestSimSend::droppedLink()
     Workstation w(db, QStringLiteral("PC-A"));
     connect(w);
     const qint64 id = addRow(*db, "+4711111111", "Hei", 40000);
-    if (afterText) {
-        m_fx->sim.setCmgsDelay(4000);
-        QObject::connect(&m_fx->sim, &ModemSim::submitted, &m_fx->sim,
-                         [this] { QTimer::singleShot(0, &m_fx->sim, &ModemSim::dropLink); });
-    } else {
-        FaultRule drop;
-        drop.prefix = QStringLiteral("AT+CMGS");
-        drop.action = FaultRule::Drop;
-        drop.times = 1;
-        m_fx->sim.addFault(drop);
-    }
+    if (afterText)
+        dropAfterTheText(m_fx->sim);
+    else
+        dropBeforeTheText(m_fx->sim);
     w.session.queue().Send_Next_SMS();
     QCOMPARE(cmgsOf(*db, id), cmgs);
     QCOMPARE(w.host.panels.value(3), panel);
@@ -614,6 +633,102 @@ void TestSimSend::droppedLink()
     w.session.queue().Send_Next_SMS();
     QCOMPARE(int(m_fx->sim.submissions().size()), afterText ? before : 1);
     QCOMPARE(cmgsOf(*db, id).endsWith(QLatin1String(":OK")), !afterText);
+}
+
+void TestSimSend::stateTheFileRefusesIsToldAndLogged_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("refused"); // the WHEN of a trigger refusing an update of SMS_Sent
+    QTest::addColumn<QString>("logged");  // the log line, as a pattern
+    QTest::addColumn<QString>("told");    // the start of the status box's line, "" for none
+    QTest::newRow("claiming the row")
+        << "send"
+        << "NEW.CMGS LIKE 'Sendes fra%'"
+        << "^Not done: taking the next queued row to send - Databasen .* godtar ikke"
+        << "";
+    QTest::newRow("cut off after the text")
+        << "cut off after the text"
+        << "NEW.CMGS = 'Avbrutt, kanskje sendt'"
+        << "^Not done: marking the cut-off send for row 1 to \\+4711111111 - "
+        << "Forbindelsen falt under sendingen til +4711111111, og det kunne ikke lagres:";
+    QTest::newRow("cut off before the text")
+        << "cut off before the text"
+        << "NEW.CMGS = 'UNSENT'"
+        << "^Not done: marking the cut-off send for row 1 to \\+4711111111 - "
+        << "Forbindelsen falt under sendingen til +4711111111, og det kunne ikke lagres:";
+    QTest::newRow("held back")
+        << "held back"
+        << "NEW.CMGS = 'UNSENT'"
+        << "^Not done: putting a row held back into the queue again for row 2 to "
+           "\\+4722222222 - "
+        << "SMS-en til +4722222222 kunne ikke legges tilbake i køen:";
+    QTest::newRow("late reference")
+        << "late reference"
+        << "OLD.CMGS = 'Error'"
+        << "^Not done: storing a late reference for row 1 to \\+4711111111 - "
+        << "SMS-en til +4711111111 ble sendt likevel (referanse ";
+}
+
+// A send whose state the file refuses to take leaves a line in the modem's log saying what was
+// not done, and, where the operator must know (a text that went out but shows as failed, a row
+// left marked on its way), a line in the status box too.
+void TestSimSend::stateTheFileRefusesIsToldAndLogged()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, refused);
+    QFETCH(QString, logged);
+    QFETCH(QString, told);
+    auto db = m_fx->db.connection();
+    Workstation w(db, QStringLiteral("PC-A"));
+    connect(w);
+    const qint64 first = addRow(*db, "+4711111111", "Hei", 40000);
+    if (scenario == "cut off after the text") {
+        dropAfterTheText(m_fx->sim);
+    } else if (scenario == "cut off before the text") {
+        dropBeforeTheText(m_fx->sim);
+    } else if (scenario == "held back") {
+        // The modem is busy with the first text for an hour, and prompts for nothing else.
+        m_fx->sim.setCmgsDelay(3600 * 1000);
+        addRow(*db, "+4722222222", "Andre", 40001);
+        w.session.queue().Send_Next_SMS(); // five attempts, no answer
+        QCOMPARE(cmgsOf(*db, first), QStringLiteral("Error"));
+    } else if (scenario == "late reference") {
+        // After the five attempts: the row shows its time-out when the reference comes.
+        m_fx->sim.setCmgsDelay(180000);
+    }
+    db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SMS_Sent WHEN %1 BEGIN "
+                            "SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(refused));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+    const int boxBefore = int(w.host.status.size());
+    w.session.queue().Send_Next_SMS();
+    if (scenario == "late reference")
+        QVERIFY(waitFor([&] { return w.host.status.size() > boxBefore; }, 30000));
+    const QStringList box = w.host.status.mid(boxBefore);
+    if (told.isEmpty()) {
+        QCOMPARE(box.filter(QStringLiteral("lagres")), QStringList());
+    } else {
+        QVERIFY2(!box.filter(told).isEmpty(), qPrintable(box.join(QStringLiteral(" | "))));
+    }
+    // Nothing was sent twice for it.
+    QVERIFY(m_fx->sim.submissions().size() <= 1);
+}
+
+// Rows another program left on their way to the modem are shown as interrupted when this one
+// takes the modem; the file refusing that leaves them marked (settled at the next start), and a
+// line in the log.
+void TestSimSend::interruptedRowsTheFileRefusesAreLogged()
+{
+    auto db = m_fx->db.connection();
+    const qint64 id = addRow(*db, "+4711111111", "Hei", 40000, QStringLiteral("Sendes fra PC-B"));
+    db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SMS_Sent BEGIN SELECT "
+                            "RAISE(ABORT, 'refused'); END"));
+    Workstation w(db, QStringLiteral("PC-A"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Not done: showing the rows left on their way to the "
+                                            "modem as interrupted - Databasen .* godtar ikke"));
+    connect(w);
+    QCOMPARE(cmgsOf(*db, id), QStringLiteral("Sendes fra PC-B"));
 }
 
 void TestSimSend::endToEndOverTcp()

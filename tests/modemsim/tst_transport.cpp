@@ -2,6 +2,7 @@
 
 #include "helper_sim.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -21,6 +22,7 @@ private slots:
     void ptyUnplugReplug();
     void controlChannel();
     void demoConfig();
+    void logOfTheProgram();
 };
 
 namespace
@@ -205,6 +207,41 @@ void TestTransport::demoConfig()
     bad.close();
     QVERIFY(!sim.runScript(bad.fileName(), &error));
     QVERIFY(error.contains(":2:"));
+}
+
+// The simulator program itself writes every exchange to its --log file, for as long as it runs.
+void TestTransport::logOfTheProgram()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("sim.log"));
+    QProcess sim;
+    sim.start(QStringLiteral(PORTIVA_BINARY_DIR "/tools/modemsim/portiva-modemsim"),
+              {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--log"), log});
+    QVERIFY(sim.waitForStarted());
+    QByteArray said;
+    while (!said.contains('\n') && sim.waitForReadyRead(5000))
+        said += sim.readAllStandardOutput();
+    const QByteArray listening = said.trimmed();
+    QVERIFY2(listening.startsWith("TCP 127.0.0.1:"), listening.constData());
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), listening.mid(14).toUShort());
+    QVERIFY(s.waitForConnected(3000));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(exchange(s, "AT").contains("OK"));
+    // Written on a short timer, again and again: each command once, in order.
+    QByteArray written;
+    QElapsedTimer t;
+    t.start();
+    while (written.count("cmd AT") < 3 && t.elapsed() < 5000) {
+        QTest::qWait(100);
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            written = f.readAll();
+    }
+    QCOMPARE(written.count("cmd AT"), 3);
+    QCOMPARE(sim.state(), QProcess::Running);
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestTransport)

@@ -5,6 +5,7 @@
 
 #include "helper_db.h"
 #include "platform/ui/RecordsetModel.h"
+#include "tests/support/ModelTesters.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -264,6 +265,7 @@ void TestDbStream::modelGrowsWithTheRows()
     Fixture fixture(sentRows(manyRows));
     auto rs = Recordset::openStreamed(fixture.open(), sent);
     RecordsetModel model;
+    portiva::test::testModels(&model);
     model.setAllowAddNew(newRowLine);
     QVERIFY(model.setRecordset(rs));
     const int first = model.rowCount();

@@ -368,12 +368,16 @@ void TestUiDialogs::guardedSuccessShowsNothing()
     QCOMPARE(script.lastText(), QStringLiteral("no such table: Brukere DB QUERY ERROR"));
 }
 
+// The operator sees nothing of a skipped step; the log says what was not done and why.
 void TestUiDialogs::skipOnErrorIsSilent()
 {
     ScriptedDialogs script;
-    QVERIFY(!skipOnError([] { throw Error(QStringLiteral("x")); }));
-    QVERIFY(!skipOnError([] { throw 42; }));
-    QVERIFY(skipOnError([] {}));
+    QTest::ignoreMessage(QtWarningMsg, "Not done: reloading the views - no such table: Brukere");
+    QVERIFY(!skipOnError(lcUi(), "reloading the views",
+                         [] { throw Error(QStringLiteral("no such table: Brukere")); }));
+    QTest::ignoreMessage(QtWarningMsg, "Not done: clearing the panel - a failure of unknown kind");
+    QVERIFY(!skipOnError(lcUi(), "clearing the panel", [] { throw 42; }));
+    QVERIFY(skipOnError(lcUi(), "nothing", [] {}));
     QVERIFY(script.calls().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RecordsetModel.h"
 #include "tests/support/GridTyping.h"
+#include "tests/support/ModelTesters.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -38,6 +39,7 @@ public:
             " (4, 'D', 'Dina', 4);"));
         rs = open();
         grid.resize(600, 300);
+        test::testModels(&grid);
     }
     std::shared_ptr<Recordset>
     open(const QString &sql = QStringLiteral("SELECT ID, Bruker, Navn, Antall FROM Katalog"))

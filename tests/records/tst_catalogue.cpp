@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/DataGrid.h"
 #include "records/frmBrukere.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QLabel>
@@ -32,7 +33,7 @@ struct Fixture : ReportFixture {
     }
     std::unique_ptr<frmBrukere> open()
     {
-        return std::unique_ptr<frmBrukere>(RecordWindow::loaded<frmBrukere>(state));
+        return std::unique_ptr<frmBrukere>(test::tested(RecordWindow::loaded<frmBrukere>(state)));
     }
     QVariant stored(const QString &column, const QString &bruker)
     {

@@ -8,6 +8,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "records/frmLOGG.h"
 #include "tests/support/Forms.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ struct LogFixture : ReportFixture {
     }
     std::unique_ptr<frmLOGG> open()
     {
-        return std::unique_ptr<frmLOGG>(RecordWindow::loaded<frmLOGG>(state));
+        return std::unique_ptr<frmLOGG>(test::tested(RecordWindow::loaded<frmLOGG>(state)));
     }
     // "TilNummer|SMS_Text|CMGS|Etternavn" of every queued row, in ID order.
     QStringList queue()

@@ -12,6 +12,7 @@
 #include "records/frmKEYRules.h"
 #include "tests/support/Forms.h"
 #include "tests/support/GridTyping.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ struct KeyFixture : ReportFixture {
     std::unique_ptr<frmKEY> open(const QString &level = QStringLiteral("6"))
     {
         state.CurrentSecurityLevel = level;
-        return std::unique_ptr<frmKEY>(RecordWindow::loaded<frmKEY>(state));
+        return std::unique_ptr<frmKEY>(test::tested(RecordWindow::loaded<frmKEY>(state)));
     }
     int count(const QString &sql, const QVariantList &params = {})
     {
@@ -386,6 +387,130 @@ private slots:
         QCOMPARE(numbers(*w), (QStringList{unitU, unitV}));
     }
 
+    // A building renamed in the list shows under its new name after a refresh; a building in
+    // view that no unit is in any more gives way to every building.
+    void refreshShowsRenamedBuildings_data()
+    {
+        QTest::addColumn<int>("inView"); // the tab chosen before the rename
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("all buildings") << 0 << QStringList{unitU, unitV};
+        QTest::newRow("the renamed building") << 2 << QStringList{unitU, unitV};
+        QTest::newRow("another building") << 1 << QStringList{unitV};
+    }
+    void refreshShowsRenamedBuildings()
+    {
+        QFETCH(int, inView);
+        QFETCH(QStringList, listed);
+        KeyFixture f;
+        f.addUnit(unitU, "Lagerdør", "Lager");
+        f.addUnit(unitV, "Port", "Hovedbygg");
+        ScriptedDialogs dialogs;
+        auto w = f.open("6");
+        QCOMPARE(tabs(w->TabStrip1), (QStringList{"ALLE", "Hovedbygg", "Lager"}));
+        w->TabStrip1->setCurrentIndex(inView);
+        RecordsetModel *model = w->grdDataGrid->recordsetModel();
+        const int row = numbers(*w).indexOf(unitU);
+        if (row >= 0) {
+            QVERIFY(model->setData(model->index(row, 2), QStringLiteral("Lagerhall")));
+        } else {
+            f.db.openConnection()->exec(
+                "UPDATE KEYTable SET Bygning = 'Lagerhall' WHERE KeyNummer = ?", {unitU});
+        }
+        QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
+        QVERIFY(dialogs.calls().isEmpty());
+        QCOMPARE(tabs(w->TabStrip1), (QStringList{"ALLE", "Hovedbygg", "Lagerhall"}));
+        QCOMPARE(numbers(*w), listed);
+        QCOMPARE(w->TabStrip1->currentIndex(), inView == 1 ? 1 : 0);
+        QCOMPARE(w->buildingFilter(), inView == 1 ? QStringLiteral("Hovedbygg") : QString());
+    }
+
+    void typedLevelIsOneDigitUpToTheOperatorsOwn_data()
+    {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("own level") << "4"
+                                   << "4" << true;
+        QTest::newRow("below it") << "4"
+                                  << "1" << true;
+        QTest::newRow("level 6 its own") << "6"
+                                         << "6" << true;
+        // Compared as text, "9" would hide the unit from every operator.
+        QTest::newRow("above it") << "4"
+                                  << "9" << false;
+        QTest::newRow("one above it") << "5"
+                                      << "6" << false;
+        QTest::newRow("two digits") << "6"
+                                    << "10" << false;
+        QTest::newRow("nought") << "6"
+                                << "0" << false;
+        QTest::newRow("a blank after it") << "6"
+                                          << "3 " << false;
+        QTest::newRow("a letter") << "6"
+                                  << "x" << false;
+    }
+
+    // A level typed into the list is one digit from 1 to the operator's own: anything else is
+    // refused, said, and left on the row as typed to be corrected; the units keep comparing
+    // their levels as text.
+    void typedLevelIsOneDigitUpToTheOperatorsOwn()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        KeyFixture f;
+        f.addUnit(unitU, "Lagerdør", "A", "4");
+        f.addUnit(unitV, "Port", "A", "4");
+        ScriptedDialogs dialogs;
+        auto w = f.open(own);
+        RecordsetModel *model = w->grdDataGrid->recordsetModel();
+        QVERIFY(model->setData(model->index(0, 3), typed));
+        w->cmdLast_Click();
+        const QString stored =
+            f.scalar(QStringLiteral("SELECT KeySikkerhet FROM KEYTable WHERE KeyNummer = ?"),
+                     {unitU})
+                .toString();
+        if (taken) {
+            QVERIFY(dialogs.calls().isEmpty());
+            QCOMPARE(stored, typed);
+            return;
+        }
+        QCOMPARE(stored, QStringLiteral("4"));
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY2(dialogs.lastText().startsWith(
+                     QStringLiteral("Sikkerhetsnivået «%1» kan ikke brukes: skriv ett siffer fra "
+                                    "1 til %2, ditt eget nivå.")
+                         .arg(typed, own)),
+                 qPrintable(dialogs.lastText()));
+        // The row stays where it was, with what was typed; corrected, it is written.
+        QCOMPARE(model->currentRow(), 0);
+        QCOMPARE(model->data(model->index(0, 3)).toString(), typed);
+        QVERIFY(model->setData(model->index(0, 3), own));
+        w->cmdLast_Click();
+        QCOMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT KeySikkerhet FROM KEYTable WHERE KeyNummer = ?"),
+                          {unitU})
+                     .toString(),
+                 own);
+    }
+
+    // Other cells of a unit whose stored level no operator could type are still written.
+    void storedLevelIsNotJudgedAgain()
+    {
+        KeyFixture f;
+        f.addUnit(unitU, "Gammel", "A", "10");
+        ScriptedDialogs dialogs;
+        auto w = f.open("6");
+        RecordsetModel *model = w->grdDataGrid->recordsetModel();
+        QVERIFY(model->setData(model->index(0, 1), QStringLiteral("Ny")));
+        w->cmdLast_Click();
+        QVERIFY(dialogs.calls().isEmpty());
+        QCOMPARE(
+            f.scalar(QStringLiteral("SELECT KeyNavn FROM KEYTable WHERE KeyNummer = ?"), {unitU})
+                .toString(),
+            QStringLiteral("Ny"));
+    }
+
     void numberReminder()
     {
         KeyFixture f;
@@ -500,8 +625,8 @@ private slots:
         QCOMPARE(numbers(*w), QStringList{unitU});
     }
 
-    // Refresh reads the units again and lays out the columns, leaving the tabs and the
-    // building filter as they are.
+    // Refresh reads the units again, lays out the columns and makes the tabs again from the
+    // buildings the units are in now, keeping the building in view.
     void refreshKeepsTabsAndFilter()
     {
         KeyFixture f;
@@ -514,7 +639,7 @@ private slots:
         f.addUnit("+4791000004", "X", "C");
         QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
         QCOMPARE(numbers(*w), (QStringList{unitU, "+4791000003"}));
-        QCOMPARE(tabs(w->TabStrip1), (QStringList{"ALLE", "A", "B"}));
+        QCOMPARE(tabs(w->TabStrip1), (QStringList{"ALLE", "A", "B", "C"}));
         QCOMPARE(w->TabStrip1->currentIndex(), 1);
         QCOMPARE(qRound(w->grdDataGrid->columnWidthTwips(0) / 15), 80);
         QCOMPARE(qRound(w->grdDataGrid->columnWidthTwips(3) / 15), 90);

@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "records/frmLanguage.h"
 #include "records/frmPassword.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QHeaderView>
@@ -21,7 +22,7 @@ namespace
 
 template <class W> std::unique_ptr<W> open(ReportFixture &f)
 {
-    return std::unique_ptr<W>(RecordWindow::loaded<W>(f.state));
+    return std::unique_ptr<W>(test::tested(RecordWindow::loaded<W>(f.state)));
 }
 
 // Three rows whose ID values run against their stored order.

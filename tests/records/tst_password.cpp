@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "records/frmPassword.h"
 #include "tests/support/GridTyping.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QLabel>
@@ -27,7 +28,7 @@ struct Fixture : ReportFixture {
     }
     std::unique_ptr<frmPassword> open()
     {
-        return std::unique_ptr<frmPassword>(RecordWindow::loaded<frmPassword>(state));
+        return std::unique_ptr<frmPassword>(test::tested(RecordWindow::loaded<frmPassword>(state)));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/DataGrid.h"
 #include "records/frmSMSReceived.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QLabel>
@@ -38,7 +39,8 @@ struct Fixture : ReportFixture {
     }
     std::unique_ptr<frmSMSReceived> open()
     {
-        return std::unique_ptr<frmSMSReceived>(RecordWindow::loaded<frmSMSReceived>(state));
+        return std::unique_ptr<frmSMSReceived>(
+            test::tested(RecordWindow::loaded<frmSMSReceived>(state)));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/DataGrid.h"
 #include "records/RecordWindow.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ struct Fixture : ReportFixture {
     }
     std::unique_ptr<FrameWindow> open()
     {
-        return std::unique_ptr<FrameWindow>(RecordWindow::loaded<FrameWindow>(state));
+        return std::unique_ptr<FrameWindow>(test::tested(RecordWindow::loaded<FrameWindow>(state)));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "records/frmSMSSent.h"
 #include "tests/support/Forms.h"
+#include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
@@ -57,7 +58,7 @@ struct SentFixture : ReportFixture {
     std::unique_ptr<frmSMSSent> open(bool sent)
     {
         state.ShowSentSMS = sent;
-        std::unique_ptr<frmSMSSent> w(RecordWindow::loaded<frmSMSSent>(state));
+        std::unique_ptr<frmSMSSent> w(test::tested(RecordWindow::loaded<frmSMSSent>(state)));
         return w;
     }
 };

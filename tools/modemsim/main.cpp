@@ -114,8 +114,8 @@ int main(int argc, char **argv)
         }
         // Events are written as they accumulate, on a short timer, to stay off the hot path.
         auto *timer = new QTimer(&app);
-        int written = 0;
-        QObject::connect(timer, &QTimer::timeout, &app, [&] {
+        // The count of events written lives in the handler: this block ends before any timeout.
+        QObject::connect(timer, &QTimer::timeout, &app, [&sim, &logFile, written = 0]() mutable {
             const QList<portiva::modemsim::SimEvent> events = sim.events();
             for (; written < events.size(); ++written) {
                 const auto &e = events[written];

@@ -1,0 +1,8 @@
+#include "platform/ui/UiLog.h"
+
+namespace portiva
+{
+
+Q_LOGGING_CATEGORY(lcUi, "portiva.ui")
+
+} // namespace portiva

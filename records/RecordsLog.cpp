@@ -1,0 +1,8 @@
+#include "records/RecordsLog.h"
+
+namespace portiva
+{
+
+Q_LOGGING_CATEGORY(lcRecords, "portiva.records")
+
+} // namespace portiva
