@@ -6,7 +6,7 @@
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"

@@ -5,7 +5,7 @@
 #include "modem/ModemSession.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 

@@ -4,7 +4,7 @@
 
 #include "admin/KeyPropTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/LanguageTable.h"
 

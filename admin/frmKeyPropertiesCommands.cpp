@@ -12,7 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"

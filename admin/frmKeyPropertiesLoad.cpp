@@ -10,7 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
 

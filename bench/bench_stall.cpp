@@ -32,7 +32,7 @@
 #include "platform/db/Connection.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"
 #include "tools/modemsim/ModemSim.h"

@@ -5,8 +5,8 @@
 #include "core/DbMaintenance.h"
 #include "database/CreateDatabase.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 

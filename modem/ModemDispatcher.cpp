@@ -8,8 +8,8 @@
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
 #include "modem/StatusTexts.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 

@@ -16,8 +16,8 @@
 #include "platform/link/LinkTexts.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 

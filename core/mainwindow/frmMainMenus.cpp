@@ -6,8 +6,8 @@
 #include "core/mainwindow/WindowFactory.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/db/TextOrder.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/ui/WindowRegistry.h"
 #include "programstate/Phrase.h"
 

@@ -19,7 +19,7 @@
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 
 #include <QAction>

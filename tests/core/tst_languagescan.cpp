@@ -12,7 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "programstate/AppState.h"
 #include "programstate/LanguageTable.h"
 #include "programstate/Phrase.h"

@@ -11,7 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "programstate/AppState.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"

@@ -65,8 +65,8 @@ void TestIncludes::boxesGoThroughTheDialogService()
                         {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.endsWith(QLatin1String("/platform/ui/Dialogs.cpp")) ||
-                path.endsWith(QLatin1String("/platform/ui/Dialogs.h")))
+            if (path.endsWith(QLatin1String("/platform/ui/QtDialogs.cpp")) ||
+                path.endsWith(QLatin1String("/platform/dialogs/Dialogs.h")))
                 continue;
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
