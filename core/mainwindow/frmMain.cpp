@@ -11,6 +11,7 @@
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/WindowFactory.h"
 #include "modem/ModemSession.h"
+#include "modem/panels/LinkPanel.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowRegistry.h"
 

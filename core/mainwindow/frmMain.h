@@ -33,6 +33,7 @@ namespace portiva
 class Settings;
 class frmHelp;
 class ModemSession;
+class LinkPanel;
 class ModemWindowHost;
 class UpDown;
 class WaitingWalk;
@@ -268,6 +269,7 @@ private:
     AppState &m_state;
     std::unique_ptr<ModemWindowHost> m_modemHost;
     std::unique_ptr<ModemSession> m_modem;
+    std::unique_ptr<LinkPanel> m_linkPanel;
     std::unique_ptr<MainViews> m_views;
     std::unique_ptr<MainRecordsets> m_recordsets;
     std::unique_ptr<KeyUsers> m_keyUsers;

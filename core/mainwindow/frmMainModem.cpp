@@ -14,12 +14,13 @@
 #include "modem/ModemSession.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
+#include "modem/panels/LinkPanel.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
 #include "platform/settings/Settings.h"
-#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 
 #include <QAction>
@@ -132,8 +133,7 @@ void frmMain::setupModem()
     w.rtfTerminalScreen = rtfTerminalScreen;
     w.networkGroup = {LabelTCPIP, lblHostName, lblPort,           txtHostName, txtPort,   Command2,
                       Command3,   txtMessages, rtfTerminalScreen, Line1,       ComShowCom};
-    w.window = this;
-    m_modem->setWidgets(w);
+    m_linkPanel = std::make_unique<LinkPanel>(*m_modem, w);
     // The session owns the reader of received SMS; it reloads this window after each one, the
     // user grid as far as the answer changed what it shows.
     auto *inbox = new ReceivedSmsReader(m_modem->context(),
@@ -148,27 +148,27 @@ void frmMain::setupModem()
                    : QString();
     });
 
-    ModemSession *s = m_modem.get();
+    LinkPanel *p = m_linkPanel.get();
     for (int i = 0; i < 4; ++i) {
         QAction *item = w.mnuComPortCom[i];
-        connect(item, &QAction::triggered, this, [s, i] { s->mnuComPortCom_Click(i + 1); });
+        connect(item, &QAction::triggered, p, [p, i] { p->mnuComPortCom_Click(i + 1); });
     }
-    connect(mnuComPortComNone, &QAction::triggered, s, &ModemSession::mnuComPortComNone_Click);
-    connect(mnuComPortComOther, &QAction::triggered, s, &ModemSession::mnuComPortComOther_Click);
-    connect(mnuComPortWinsock, &QAction::triggered, s, &ModemSession::mnuComPortWinsock_Click);
-    connect(mnuSMSSendingsbekreftelseAv, &QAction::triggered, s,
-            &ModemSession::mnuSMSSendingsbekreftelseAv_Click);
-    connect(mnuSMSSendingsbekreftelsePå, &QAction::triggered, s,
-            &ModemSession::mnuSMSSendingsbekreftelsePå_Click);
-    connect(cmdConnect, &QPushButton::clicked, s, &ModemSession::cmdConnect_Click);
-    connect(cmdDisconnect, &QPushButton::clicked, s, &ModemSession::cmdDisconnect_Click);
-    connect(Command2, &QPushButton::clicked, s, &ModemSession::Command2_Click);
-    connect(Command3, &QPushButton::clicked, s, &ModemSession::Command3_Click);
-    connect(ComShowCom, &QPushButton::clicked, s, &ModemSession::ComShowCom_Click);
+    connect(mnuComPortComNone, &QAction::triggered, p, &LinkPanel::mnuComPortComNone_Click);
+    connect(mnuComPortComOther, &QAction::triggered, p, &LinkPanel::mnuComPortComOther_Click);
+    connect(mnuComPortWinsock, &QAction::triggered, p, &LinkPanel::mnuComPortWinsock_Click);
+    connect(mnuSMSSendingsbekreftelseAv, &QAction::triggered, p,
+            &LinkPanel::mnuSMSSendingsbekreftelseAv_Click);
+    connect(mnuSMSSendingsbekreftelsePå, &QAction::triggered, p,
+            &LinkPanel::mnuSMSSendingsbekreftelsePå_Click);
+    connect(cmdConnect, &QPushButton::clicked, p, &LinkPanel::cmdConnect_Click);
+    connect(cmdDisconnect, &QPushButton::clicked, p, &LinkPanel::cmdDisconnect_Click);
+    connect(Command2, &QPushButton::clicked, p, &LinkPanel::Command2_Click);
+    connect(Command3, &QPushButton::clicked, p, &LinkPanel::Command3_Click);
+    connect(ComShowCom, &QPushButton::clicked, p, &LinkPanel::ComShowCom_Click);
     for (QLabel *picture : {Image1, Image2})
-        picture->installEventFilter(new ClickFilter(picture, [s] { s->Image_Click(); }));
+        picture->installEventFilter(new ClickFilter(picture, [p] { p->Image_Click(); }));
     // A close asked for during an initialisation or a message read goes ahead after it.
-    connect(s, &ModemSession::exchangeEnded, this, [this] {
+    connect(m_modem.get(), &ModemSession::exchangeEnded, this, [this] {
         if (m_closePending)
             QTimer::singleShot(0, this, &QWidget::close);
     });
