@@ -399,11 +399,6 @@ QString modemRowNotReleasedText(const QString &why)
         .arg(why);
 }
 
-QString noModemText()
-{
-    return phrase(u"Ingen modem", u"Intet modem", u"Inget modem");
-}
-
 QString networkModemUnreachableText(const QString &host, quint16 port, const QString &why)
 {
     return phrase(u"Fikk ikke kontakt med nettverksmodemet på %1, port %2 (%3).\n"

@@ -39,8 +39,6 @@ QString networkModemUnreachableText(const QString &host, quint16 port, const QSt
 QString tcpPortRangeText(const QString &typed);
 // The refusal of a typed COM port that is not a whole number from 1 to 254.
 QString comPortRangeText();
-// The status bar's modem panel when this workstation has no modem.
-QString noModemText();
 // The terminal button's caption: what a click does with the terminal view.
 QString terminalButtonCaption(bool terminalShown);
 // The status box's line when the link fell and the modem row could not be given up.

@@ -1,11 +1,12 @@
 #include "core/mainwindow/frmMain.h"
 
 #include "admin/FuturePeriods.h"
-#include "admin/KeyPanel.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
-#include "admin/UserPanel.h"
+#include "admin/panels/KeyPanel.h"
+#include "admin/panels/KeyUsers.h"
+#include "admin/panels/MainViewBoxes.h"
+#include "admin/panels/UserPanel.h"
 #include "core/DatabaseMenu.h"
 #include "core/HelpFile.h"
 #include "core/mainwindow/ModemWindowHost.h"
@@ -56,7 +57,8 @@ frmMain::~frmMain() = default;
 
 void frmMain::wireSubsystems()
 {
-    MainRecordsetsControls rc;
+    m_recordsets = std::make_unique<MainRecordsets>(m_state, *m_views);
+    MainViewBoxesControls rc;
     rc.KeyTXT = KeyTXT;
     rc.SMSRectxt = SMSRectxt;
     rc.Modemdata = Modemdata;
@@ -68,7 +70,7 @@ void frmMain::wireSubsystems()
     rc.PhoneDisplay = PhoneDisplay;
     rc.statusPanel1 = statusPanel(1);
     rc.txtHostName = txtHostName;
-    m_recordsets = std::make_unique<MainRecordsets>(m_state, *m_views, rc);
+    m_viewBoxes = std::make_unique<MainViewBoxes>(m_state, *m_recordsets, rc);
 
     KeyUsersControls kc;
     kc.keyNumber = KeyTXT[0];

@@ -40,6 +40,7 @@ class WaitingWalk;
 class WindowFactory;
 struct MainViews;
 class MainRecordsets;
+class MainViewBoxes;
 class KeyUsers;
 class UserPanel;
 class KeyPanel;
@@ -272,6 +273,7 @@ private:
     std::unique_ptr<LinkPanel> m_linkPanel;
     std::unique_ptr<MainViews> m_views;
     std::unique_ptr<MainRecordsets> m_recordsets;
+    std::unique_ptr<MainViewBoxes> m_viewBoxes;
     std::unique_ptr<KeyUsers> m_keyUsers;
     std::unique_ptr<WaitingWalk> m_waitingWalk;
     std::unique_ptr<UserPanel> m_userPanel;

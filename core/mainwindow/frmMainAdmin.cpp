@@ -2,10 +2,10 @@
 // and their events connected to the handlers there.
 
 #include "admin/FuturePeriods.h"
-#include "admin/KeyPanel.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
-#include "admin/UserPanel.h"
+#include "admin/panels/KeyPanel.h"
+#include "admin/panels/KeyUsers.h"
+#include "admin/panels/UserPanel.h"
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/UpDown.h"
 #include "core/mainwindow/frmMain.h"

@@ -1,6 +1,6 @@
 // The menu bar's handlers: windows opened by the menus, language, help, about and exit.
 
-#include "admin/KeyUsers.h"
+#include "admin/panels/KeyUsers.h"
 #include "core/frmAbout.h"
 #include "core/frmHelp.h"
 #include "core/mainwindow/WindowFactory.h"

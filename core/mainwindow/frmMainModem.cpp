@@ -1,8 +1,8 @@
 // The main window's side of the modem work: it owns the modem session of modem/, hands it
 // the controls and forwards its public procedures to it.
 
-#include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
 #include "core/mainwindow/MainWindowLog.h"
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/frmMain.h"

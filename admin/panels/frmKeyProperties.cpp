@@ -1,8 +1,8 @@
 // The properties window's controls, their layout and wiring, its texts and language.
 
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/frmKeyProperties.h"
 
-#include "admin/KeyPropTexts.h"
+#include "admin/panels/KeyPropTexts.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"

@@ -1,8 +1,8 @@
-#include "admin/UserPanel.h"
+#include "admin/panels/UserPanel.h"
 
 #include "admin/AdminLog.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
 #include "modem/SendQueue.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"

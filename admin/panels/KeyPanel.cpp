@@ -1,4 +1,4 @@
-#include "admin/KeyPanel.h"
+#include "admin/panels/KeyPanel.h"
 
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
