@@ -58,10 +58,10 @@ ModemSession::ModemSession(AppState &state, ModemHost &host, QTimer &TimerCom,
     m_dispatcher = std::make_unique<ModemDispatcher>(*m_ctx, *m_queue, *m_drain);
 
     // A modem another workstation holds is let go as the load lets it go.
-    m_init->ownedElsewhere = [this] {
+    connect(m_init.get(), &ModemInit::heldElsewhere, this, [this] {
         m_state.LastComPort = 0;
         OpenComPort();
-    };
+    });
     // A late answer to a text may come while anything else reads the modem.
     m_reader->lineSeen = [this](const QString &line) { m_sender->lineRead(line); };
     m_exchange->stopLinePoll = [&TimerCom] { TimerCom.stop(); };
@@ -335,7 +335,7 @@ bool ModemSession::connectWithin(const QString &host, quint16 port)
     idleButtons();
     m_state.ModemReady = false;
     m_host.Write2StatusBox(winsockErrorText(number, why) + QStringLiteral("\r\n"));
-    m_host.OpenMainRecordsets();
+    m_host.reloadAfterModemWork();
     m_host.setStatusPanel(1, noModemText());
     dialogs().msgBox(networkModemUnreachableText(host, port, why));
     return false;
@@ -549,7 +549,7 @@ void ModemSession::linkLossStep()
             << "Not done: giving up the modem row after the link fell -" << why;
         m_host.Write2StatusBox(modemRowNotReleasedText(why) + QStringLiteral("\r\n"));
     }
-    m_host.OpenMainRecordsets();
+    m_host.reloadAfterModemWork();
 }
 
 } // namespace portiva

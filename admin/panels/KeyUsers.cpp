@@ -276,8 +276,8 @@ void KeyUsers::bindGrid()
                          if (!current.isValid() || !list->isOpen())
                              return;
                          list->moveToRow(current.row());
-                         if (!m_rebinding && m_rowChanged)
-                             m_rowChanged();
+                         if (!m_rebinding)
+                             emit rowChanged();
                      });
     if (isBalanceTab(m_state.SelectedUserTab))
         defaultLayout();

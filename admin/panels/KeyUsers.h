@@ -2,11 +2,11 @@
 
 #include "admin/UserLists.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,12 +38,13 @@ struct KeyUsersControls {
 
 // Second half of the main window's reload: the user tabs of the key unit in view and the grid
 // of the list the selected tab shows.
-class KeyUsers
+class KeyUsers : public QObject
 {
+    Q_OBJECT
 public:
     KeyUsers(AppState &state, MainViews &views, const MainTexts &texts,
              const QString &userGridSortKey, KeyUsersControls controls = {});
-    ~KeyUsers();
+    ~KeyUsers() override;
 
     // A failure shows the description followed by " DB QUERY ERROR"; the tabs, the grid and
     // the chosen tab (SelectedUserTab) stay those of the list still shown.
@@ -61,9 +62,10 @@ public:
     UserListMode mode() const { return m_mode; }
     // While true, grid row changes come from a rebind, not from the operator.
     bool rebinding() const { return m_rebinding; }
-    // Called when the grid's current cell moves to a row (row or column), after the list's
-    // cursor has followed it; never during a rebind.
-    void setRowChanged(std::function<void()> rowChanged) { m_rowChanged = std::move(rowChanged); }
+signals:
+    // The grid's current cell moved to a row (row or column), after the list's cursor has
+    // followed it; never during a rebind.
+    void rowChanged();
 
 private:
     QString keyNumber() const;
@@ -107,7 +109,6 @@ private:
     std::weak_ptr<Recordset> m_shown;
     QString m_readKey;
     std::weak_ptr<Connection> m_readOn;
-    std::function<void()> m_rowChanged;
     QPointer<QAbstractItemModel> m_model;
     std::unique_ptr<Reread> m_reread;
 };

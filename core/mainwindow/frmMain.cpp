@@ -85,18 +85,23 @@ void frmMain::wireSubsystems()
     kc.StatusLBL = StatusLBL;
     m_keyUsers = std::make_unique<KeyUsers>(m_state, *m_views, texts, UserGridSortKey, kc);
 
-    DatabaseMenuHooks hooks;
-    hooks.busy = [this] { return QueueWorkerBusy || ReadingMessages || exchangeInProgress(); };
-    hooks.timers = [this] { return QList<QTimer *>{TimerCom, TimerSEND_SMS}; };
-    hooks.texts = [this] {
-        return DatabaseMenuTexts{texts.WaitForSendingText, texts.CompactWarningText,
-                                 texts.CompactDoneText, texts.CompactFailedText};
-    };
-    hooks.OpenMainRecordsets = [this] { OpenMainRecordsets(); };
-    hooks.ShowKeyUsers = [this] { ShowKeyUsers(); };
-    hooks.releaseModemRow = [this] { releaseModemRow(); };
-    hooks.claimModemAfterChange = [this] { claimModemAfterDatabaseChange(); };
-    m_dbMenu = std::make_unique<DatabaseMenu>(m_state, this, std::move(hooks));
+    m_dbMenu = std::make_unique<DatabaseMenu>(m_state, this, *this);
+}
+
+bool frmMain::databaseWorkRefused() const
+{
+    return QueueWorkerBusy || ReadingMessages || exchangeInProgress();
+}
+
+QList<QTimer *> frmMain::timersHeldStill() const
+{
+    return {TimerCom, TimerSEND_SMS};
+}
+
+DatabaseMenuTexts frmMain::databaseMenuTexts() const
+{
+    return {texts.WaitForSendingText, texts.CompactWarningText, texts.CompactDoneText,
+            texts.CompactFailedText};
 }
 
 void frmMain::setHelpOpener(std::function<bool(const QString &)> opener)

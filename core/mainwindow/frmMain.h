@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/panels/PanelHost.h"
+#include "core/DatabaseMenu.h"
 #include "modem/ExchangeGuard.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"
@@ -44,14 +46,13 @@ class MainViewBoxes;
 class KeyUsers;
 class UserPanel;
 class KeyPanel;
-class DatabaseMenu;
 enum class WindowKind;
 
 // The operator's main window. It carries the menus, the link and modem state, the terminal
 // view, the key unit in view with its users, and the newest received SMS. The work of each
 // subsystem lives in that subsystem's own objects; this class lays out the controls, owns
 // those objects and keeps the public procedures as forwarders.
-class frmMain : public QMainWindow
+class frmMain : public QMainWindow, public PanelHost, public DatabaseMenuHost
 {
     Q_OBJECT
 public:
@@ -64,15 +65,15 @@ public:
 
     // ---- public procedures ----
     void Write2StatusBox(const QString &MessageEntry);
-    void CLEAR_INPUT();
+    void CLEAR_INPUT() override;
     void Read_SMS_MessageTEXT();
     QString Get_CMGS();
     void SendData(const QString &text);
     void ReceiveData(const QString &text);
 
     // ---- reload interface ----
-    void OpenMainRecordsets();
-    void ShowKeyUsers();
+    void OpenMainRecordsets() override;
+    void ShowKeyUsers() override;
 
     // ---- window events ----
     void Form_Load();
@@ -87,7 +88,7 @@ public:
     // Opens the help file; false when it could not be opened.
     void setHelpOpener(std::function<bool(const QString &)> opener);
     void setClock(std::function<QDate()> today) { m_today = std::move(today); }
-    QDate today() const { return m_today(); }
+    QDate today() const override { return m_today(); }
 
     // ---- members named by the program ----
     MainTexts texts;
@@ -246,6 +247,9 @@ private:
     void unloadSteps();
     void saveSettings();
     void restartSendTimer(int interval);
+    // The panels' reload with no box on a failure, and their rule for the send timer.
+    void reloadQuietly() override;
+    void restartSendTimerForOperator() override;
     Settings &settings();
 
     // Menus (frmMainMenus.cpp).
@@ -254,13 +258,17 @@ private:
 
     // Modem hooks (frmMainModem.cpp): the modem objects fill these in.
     void setupModem();
-    void claimModemAfterDatabaseChange();
+    void claimModemAfterDatabaseChange() override;
     void OpenComPort();
     void InitModem();
     void TimerCom_Timer();
     void TimerSEND_SMS_Timer();
     void closeSerialPort();
-    void releaseModemRow();
+    void releaseModemRow() override;
+    // What the database menu asks of the window.
+    bool databaseWorkRefused() const override;
+    QList<QTimer *> timersHeldStill() const override;
+    DatabaseMenuTexts databaseMenuTexts() const override;
     bool exchangeInProgress() const;
 
     // Language map of this window (frmMainLanguage.cpp).

@@ -93,9 +93,16 @@ QString ModemWindowHost::modemOwnerShown() const
 void ModemWindowHost::OpenMainRecordsets()
 {
     m_window.OpenMainRecordsets();
-    // The modem road marks rights as their commands go out, and other workstations change
-    // them too: the grid follows without waiting for the operator's next action.
+}
+
+void ModemWindowHost::refreshKeyUsers()
+{
     m_window.keyUsers().refreshIfChanged();
+}
+
+QDate ModemWindowHost::today() const
+{
+    return m_window.today();
 }
 
 void ModemWindowHost::setWaitCursor(bool on)
@@ -136,11 +143,7 @@ void frmMain::setupModem()
     m_linkPanel = std::make_unique<LinkPanel>(*m_modem, w);
     // The session owns the reader of received SMS; it reloads this window after each one, the
     // user grid as far as the answer changed what it shows.
-    auto *inbox = new ReceivedSmsReader(m_modem->context(),
-                                        {[this] { OpenMainRecordsets(); },
-                                         [this] { m_keyUsers->refreshIfChanged(); },
-                                         [this] { return today(); }},
-                                        m_modem.get());
+    auto *inbox = new ReceivedSmsReader(m_modem->context(), m_modem.get());
     m_modem->setReceiver(*inbox);
     m_modem->setSerialDeviceSetting([this](int n) {
         return m_settings || m_ownSettings
