@@ -19,6 +19,7 @@
 #include "platform/link/LinkTexts.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
+#include "platform/settings/Settings.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
@@ -122,7 +123,8 @@ bool ModemSession::exchangeActive() const
 
 QString ModemSession::serialDevice(int n) const
 {
-    return serialDeviceFor(n, m_deviceSetting ? m_deviceSetting(n) : QString());
+    return serialDeviceFor(n, m_settings ? m_settings->text(QStringLiteral("SerialDevice%1").arg(n))
+                                         : QString());
 }
 
 QString ModemSession::linkName() const

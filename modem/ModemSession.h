@@ -32,6 +32,7 @@ class DatabaseWatch;
 class ReceivedSmsHandler;
 class ListingDrain;
 class LinkView;
+class Settings;
 
 // The box shown when the network modem at host and port could not be reached, and why.
 QString networkModemUnreachableText(const QString &host, quint16 port, const QString &why);
@@ -63,11 +64,9 @@ public:
 
     // The window's side of the link choice; without one (nullptr), nothing is shown.
     void setLinkView(LinkView *view);
-    // Reads the setting SerialDevice<n>; without it the default device is used.
-    void setSerialDeviceSetting(std::function<QString(int)> lookup)
-    {
-        m_deviceSetting = std::move(lookup);
-    }
+    // The store whose SerialDevice<n> names the device of COM n; without one, or without the
+    // setting, the default device is used.
+    void setSettings(const Settings *settings) { m_settings = settings; }
     void setPortPromptText(const QString &text) { m_portPromptText = text; }
     void setReceiver(ReceivedSmsHandler &receiver);
 
@@ -167,7 +166,7 @@ private:
     std::unique_ptr<ModemDispatcher> m_dispatcher;
     std::unique_ptr<DatabaseWatch> m_dbWatch;
     LinkView *m_view;
-    std::function<QString(int)> m_deviceSetting;
+    const Settings *m_settings = nullptr;
     QString m_portPromptText = QStringLiteral("Velg Com Port");
     int m_openedChoice = -1;
     bool m_lossPending = false;

@@ -114,11 +114,18 @@ void frmMain::setHelpOpener(std::function<bool(const QString &)> opener)
     m_helpOpener = std::move(opener);
 }
 
+void frmMain::setSettings(Settings *settings)
+{
+    m_settings = settings;
+    if (m_modem)
+        m_modem->setSettings(settings);
+}
+
 Settings &frmMain::settings()
 {
     if (!m_settings) {
         m_ownSettings = std::make_unique<Settings>();
-        m_settings = m_ownSettings.get();
+        setSettings(m_ownSettings.get());
     }
     return *m_settings;
 }

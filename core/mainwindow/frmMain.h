@@ -83,7 +83,7 @@ public:
 
     // ---- injection (tests and start-up) ----
     // The settings store Form_Load reads and the unload writes; without one the user's own.
-    void setSettings(Settings *settings) { m_settings = settings; }
+    void setSettings(Settings *settings);
     void setWindowFactory(WindowFactory *factory) { m_factory = factory; }
     // Opens the help file; false when it could not be opened.
     void setHelpOpener(std::function<bool(const QString &)> opener);

@@ -145,11 +145,7 @@ void frmMain::setupModem()
     // user grid as far as the answer changed what it shows.
     auto *inbox = new ReceivedSmsReader(m_modem->context(), m_modem.get());
     m_modem->setReceiver(*inbox);
-    m_modem->setSerialDeviceSetting([this](int n) {
-        return m_settings || m_ownSettings
-                   ? settings().text(QStringLiteral("SerialDevice%1").arg(n))
-                   : QString();
-    });
+    m_modem->setSettings(m_settings);
 
     LinkPanel *p = m_linkPanel.get();
     for (int i = 0; i < 4; ++i) {

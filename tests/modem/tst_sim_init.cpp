@@ -134,7 +134,7 @@ void TestSimInit::overPseudoTerminal()
     const QString link = dir.filePath(QStringLiteral("modem"));
     QVERIFY(m_fx->sim.openPty(link));
     Workstation w(m_fx->db.connection(), QStringLiteral("PC-A"));
-    w.session.setSerialDeviceSetting([&](int n) { return n == 7 ? link : QString(); });
+    w.setSerialDevice(7, link, dir.filePath(QStringLiteral("settings.ini")));
     w.state.LastComPort = 7;
     w.state.OtherComPort = 7;
     w.session.OpenComPort();
