@@ -66,26 +66,21 @@ LineReader::LineReader(ModemLink &link, ModemClock &clock, TerminalLog &log,
 
 QString LineReader::ReadModemLine()
 {
-    const QString line = readLine(Mode::Line);
+    const QString line = readLine();
     m_exchange.noteLine(line);
     if (lineSeen)
         lineSeen(line);
     return line;
 }
 
-QString LineReader::ReadModemBodyLine()
-{
-    return readLine(Mode::Body);
-}
-
-QString LineReader::readLine(Mode mode)
+QString LineReader::readLine()
 {
     QString raw;
     if (m_link.isNetwork()) {
-        raw = readNetwork(mode);
+        raw = readNetwork();
     } else {
         bool complete = true;
-        raw = readSerial(mode, complete);
+        raw = readSerial(complete);
         if (!complete)
             return raw; // a port failure: the partial line as it stands
     }
@@ -94,7 +89,7 @@ QString LineReader::readLine(Mode mode)
     return line;
 }
 
-QString LineReader::readSerial(Mode mode, bool &complete)
+QString LineReader::readSerial(bool &complete)
 {
     SerialChannel &port = m_link.MSComm1();
     QByteArray line;
@@ -118,7 +113,7 @@ QString LineReader::readSerial(Mode mode, bool &complete)
             }
             m_clock.pause(m_timing.lineSleepSerial);
         }
-        if (lastCr && (line.size() >= 2 || mode == Mode::Body))
+        if (lastCr && line.size() >= 2)
             break;
         if (readEnds(m_clock.now() - start > m_timing.lineLimitSerial, line.size(), port))
             return QString::fromLatin1(line);
@@ -130,7 +125,7 @@ QString LineReader::readSerial(Mode mode, bool &complete)
     return QString::fromLatin1(line);
 }
 
-QString LineReader::readNetwork(Mode mode)
+QString LineReader::readNetwork()
 {
     QByteArray &buffer = m_link.NetworkReceiveBuffer;
     QByteArray line;
@@ -141,8 +136,6 @@ QString LineReader::readNetwork(Mode mode)
         if (cr >= 0) {
             line = buffer.left(cr);
             buffer.remove(0, cr + 1);
-            if (mode == Mode::Body)
-                break;
         } else {
             m_clock.pause(m_timing.lineSleepNetwork);
         }

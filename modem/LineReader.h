@@ -27,8 +27,6 @@ public:
                ExchangeState &exchange);
 
     QString ReadModemLine();
-    // As ReadModemLine, but a CR ends the line whatever its length (an SMS body).
-    QString ReadModemBodyLine();
     // Lines until "OK"; each line read is shown to seen first, when given.
     bool WaitForOK(const std::function<void(const QString &)> &seen = {});
     PromptResult WaitForPrompt();
@@ -43,10 +41,9 @@ public:
     std::function<void(const QString &)> lineSeen;
 
 private:
-    enum class Mode { Line, Body };
-    QString readLine(Mode mode);
-    QString readSerial(Mode mode, bool &complete);
-    QString readNetwork(Mode mode);
+    QString readLine();
+    QString readSerial(bool &complete);
+    QString readNetwork();
     PromptResult promptSerial(QString &skipped);
     PromptResult promptNetwork(QString &skipped);
     void noteSkipped(const QString &skipped);

@@ -92,8 +92,8 @@ bool digitsOnly(const QByteArray &f)
 }
 
 // What a header says of the body behind it: whether one follows, and its length when given
-// (-1 when not). address is the field that holds the sender or recipient; lengthAt the number
-// of fields a header with the detail fields has.
+// (-1 when not). address is the field that holds the sender or recipient; withLength the number
+// of fields a header with the detail fields has, the length being the last.
 struct BodyShape {
     bool hasBody = false;
     int length = -1;

@@ -1,4 +1,5 @@
 #include "helper_rig.h"
+#include "modem/ListingFrame.h"
 
 #include <QtTest>
 
@@ -8,15 +9,13 @@ using namespace portiva::test;
 namespace
 {
 
-// Runs ops over the rig: L line, B body line, O WaitForOK, P prompt. Results joined by "|".
+// Runs ops over the rig: L line, O WaitForOK, P prompt. Results joined by "|".
 QString run(Rig &rig, const QString &ops)
 {
     QStringList out;
     for (QChar op : ops) {
         if (op == u'L')
             out << rig.reader.ReadModemLine();
-        else if (op == u'B')
-            out << rig.reader.ReadModemBodyLine();
         else if (op == u'O')
             out << (rig.reader.WaitForOK() ? QStringLiteral("T") : QStringLiteral("F"));
         else if (op == u'P') {
@@ -26,9 +25,6 @@ QString run(Rig &rig, const QString &ops)
     }
     return out.join(u'|');
 }
-
-const QByteArray kListingHeader =
-    "+CMGL: 3,\"REC UNREAD\",\"+4799887766\",,\"09/05/10,14:03:27+08\"";
 
 } // namespace
 
@@ -84,19 +80,6 @@ void TestLineReader::table_data()
                              << "F" << QByteArray() << (net ? 4000 : 8000);
         *row("ok after echo and error") << net << QByteArray("AT\r\r\nERROR\r\n\r\nOK\r\n") << "O"
                                         << "T" << (net ? QByteArray("\n") : QByteArray()) << 0;
-        *row("empty body keeps ok") << net << (kListingHeader + "\r\n\r\n\r\nOK\r\n") << "LBO"
-                                    << QString::fromLatin1(kListingHeader) + "||T"
-                                    << (net ? QByteArray("\n") : QByteArray()) << 0;
-        *row("one character body before header")
-            << net
-            << QByteArray(
-                   "+CMGL: 1,\"REC UNREAD\"\r\nA\r\n+CMGL: 2,\"REC UNREAD\"\r\nB\r\n\r\nOK\r\n")
-            << "LBLBO"
-            << "+CMGL: 1,\"REC UNREAD\"|A|+CMGL: 2,\"REC UNREAD\"|B|T"
-            << (net ? QByteArray("\n") : QByteArray()) << 0;
-        *row("body with inner line feed")
-            << net << QByteArray("Hovedport\n41234567 er lagt til\r\n") << "B"
-            << "Hovedport\n41234567 er lagt til" << (net ? QByteArray("\n") : QByteArray()) << 0;
         *row("hundred and one lines")
             << net << QByteArray("X1\r\n").repeated(105) << "O"
             << "F" << (net ? QByteArray("\n") : QByteArray()) + QByteArray("X1\r\n").repeated(4)
@@ -165,16 +148,23 @@ void TestLineReader::longListingIsNotCut()
     QByteArray listing = "\r\n";
     for (int i = 1; i <= 9; ++i)
         listing += "+CMGL: " + QByteArray::number(i) +
-                   ",\"REC UNREAD\",\"+4799887766\",,\"09/05/10,14:03:27+08\"\r\n" +
+                   ",\"REC UNREAD\",\"+4799887766\",,\"09/05/10,14:03:27+08\",145,100\r\n" +
                    QByteArray(100, char('a' + i)) + "\r\n";
     listing += "\r\nOK\r\n";
     QVERIFY(listing.size() > 1000);
     rig.arrive(0, listing);
-    for (int i = 1; i <= 9; ++i) {
-        QVERIFY(rig.reader.ReadModemLine().startsWith("+CMGL: " + QString::number(i) + ","));
-        QCOMPARE(rig.reader.ReadModemBodyLine(), QString(100, QChar('a' + i)));
+    // A listing's answer is read raw and whole, however long, and frames to every entry.
+    QByteArray got;
+    for (int pass = 0; pass < 3; ++pass) {
+        rig.clock.pump();
+        got += rig.reader.takeWaiting();
     }
-    QVERIFY(rig.reader.WaitForOK());
+    QCOMPARE(got, listing);
+    const AnswerScan scan = scanListing(got);
+    QCOMPARE(int(scan.state), int(AnswerScan::State::Complete));
+    QCOMPARE(scan.entries.size(), 9);
+    for (int i = 1; i <= 9; ++i)
+        QCOMPARE(scan.entries[i - 1].body, QByteArray(100, char('a' + i)));
 }
 
 void TestLineReader::realListingDrainsToOk()
