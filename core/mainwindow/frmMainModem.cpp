@@ -148,22 +148,6 @@ void frmMain::setupModem()
     m_modem->setSettings(m_settings);
 
     LinkPanel *p = m_linkPanel.get();
-    for (int i = 0; i < 4; ++i) {
-        QAction *item = w.mnuComPortCom[i];
-        connect(item, &QAction::triggered, p, [p, i] { p->mnuComPortCom_Click(i + 1); });
-    }
-    connect(mnuComPortComNone, &QAction::triggered, p, &LinkPanel::mnuComPortComNone_Click);
-    connect(mnuComPortComOther, &QAction::triggered, p, &LinkPanel::mnuComPortComOther_Click);
-    connect(mnuComPortWinsock, &QAction::triggered, p, &LinkPanel::mnuComPortWinsock_Click);
-    connect(mnuSMSSendingsbekreftelseAv, &QAction::triggered, p,
-            &LinkPanel::mnuSMSSendingsbekreftelseAv_Click);
-    connect(mnuSMSSendingsbekreftelsePå, &QAction::triggered, p,
-            &LinkPanel::mnuSMSSendingsbekreftelsePå_Click);
-    connect(cmdConnect, &QPushButton::clicked, p, &LinkPanel::cmdConnect_Click);
-    connect(cmdDisconnect, &QPushButton::clicked, p, &LinkPanel::cmdDisconnect_Click);
-    connect(Command2, &QPushButton::clicked, p, &LinkPanel::Command2_Click);
-    connect(Command3, &QPushButton::clicked, p, &LinkPanel::Command3_Click);
-    connect(ComShowCom, &QPushButton::clicked, p, &LinkPanel::ComShowCom_Click);
     for (QLabel *picture : {Image1, Image2})
         picture->installEventFilter(new ClickFilter(picture, [p] { p->Image_Click(); }));
     // A close asked for during an initialisation or a message read goes ahead after it.

@@ -33,6 +33,35 @@ LinkPanel::LinkPanel(ModemSession &session, const ModemWidgets &widgets, QObject
 {
     m_session.setLinkView(this);
     connect(&m_session.terminal(), &TerminalLog::changed, this, &LinkPanel::showTerminal);
+    connectControls();
+}
+
+void LinkPanel::connectControls()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (QAction *item = m_w.mnuComPortCom[i])
+            connect(item, &QAction::triggered, this, [this, i] { mnuComPortCom_Click(i + 1); });
+    }
+    const std::pair<QAction *, void (LinkPanel::*)()> items[] = {
+        {m_w.mnuComPortComNone, &LinkPanel::mnuComPortComNone_Click},
+        {m_w.mnuComPortComOther, &LinkPanel::mnuComPortComOther_Click},
+        {m_w.mnuComPortWinsock, &LinkPanel::mnuComPortWinsock_Click},
+        {m_w.mnuSMSSendingsbekreftelseAv, &LinkPanel::mnuSMSSendingsbekreftelseAv_Click},
+        {m_w.mnuSMSSendingsbekreftelsePå, &LinkPanel::mnuSMSSendingsbekreftelsePå_Click}};
+    for (const auto &[item, handler] : items) {
+        if (item)
+            connect(item, &QAction::triggered, this, handler);
+    }
+    const std::pair<QPushButton *, void (LinkPanel::*)()> buttons[] = {
+        {m_w.cmdConnect, &LinkPanel::cmdConnect_Click},
+        {m_w.cmdDisconnect, &LinkPanel::cmdDisconnect_Click},
+        {m_w.Command2, &LinkPanel::Command2_Click},
+        {m_w.Command3, &LinkPanel::Command3_Click},
+        {m_w.ComShowCom, &LinkPanel::ComShowCom_Click}};
+    for (const auto &[button, handler] : buttons) {
+        if (button)
+            connect(button, &QPushButton::clicked, this, handler);
+    }
 }
 
 LinkPanel::~LinkPanel()

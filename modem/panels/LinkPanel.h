@@ -31,8 +31,9 @@ struct ModemWidgets {
 };
 
 // The main window's link menu and network-modem panel: the handlers of their items and
-// buttons, which hand the operator's choice to the modem session, and the controls, which show
-// what the session did with it (LinkView) and what the modem said (the terminal view).
+// buttons (connected to the controls given), which hand the operator's choice to the modem
+// session, and the controls, which show what the session did with it (LinkView) and what the
+// modem said (the terminal view).
 class LinkPanel : public QObject, public LinkView
 {
     Q_OBJECT
@@ -63,6 +64,8 @@ public:
     void showHostAndPort(const QString &host, const QString &port) override;
 
 private:
+    // Each item and button given runs its handler.
+    void connectControls();
     void showTerminal();
 
     ModemSession &m_session;

@@ -26,6 +26,9 @@ private slots:
 private:
     void readMap(const QString &text);
     void readProductCode();
+    void readData(const QString &code);
+    void readCpp(const QString &text);
+    void readDeclarators(const QString &shape);
     bool defined(const QString &name) const;
 
     QStringList m_paths;
@@ -88,68 +91,49 @@ bool digitSeparator(const QString &text, qsizetype at)
     return start < at && text[start].isDigit();
 }
 
-// C and C++ text without its comments; with blankStrings, string and character literals keep
-// their quotes but lose their contents (strings then collects them).
+// Copies the literal whose opening quote stands at open into out (its contents blanked, with
+// blank); strings collects a string's contents. Returns where its closing quote stands.
+qsizetype copyLiteral(const QString &text, qsizetype open, bool blank, QString &out,
+                      QStringList *strings)
+{
+    const QChar quote = text[open];
+    out += quote;
+    QString literal;
+    qsizetype i = open + 1;
+    for (; i < text.size() && text[i] != quote; ++i) {
+        const int length = text[i] == u'\\' && i + 1 < text.size() ? 2 : 1;
+        literal += text.mid(i, length);
+        out += blank && text[i] != u'\n' ? QString(length, u' ') : text.mid(i, length);
+        i += length - 1;
+    }
+    if (strings && quote == u'"')
+        *strings << literal;
+    if (i < text.size())
+        out += quote;
+    return i;
+}
+
+// C and C++ text without its comments (a comment's line breaks stay, so lines keep their
+// places); with blankStrings, string and character literals keep their quotes but lose their
+// contents (strings then collects them).
 QString strippedCpp(const QString &text, bool blankStrings, QStringList *strings = nullptr)
 {
     QString out;
     out.reserve(text.size());
-    enum { Code, Line, Block, String, Char } state = Code;
-    QString literal;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
-        switch (state) {
-        case Code:
-            if (c == u'/' && next == u'/') {
-                state = Line;
-                ++i;
-            } else if (c == u'/' && next == u'*') {
-                state = Block;
-                ++i;
-                out += u' ';
-            } else {
-                if (c == u'"')
-                    state = String;
-                else if (c == u'\'' && !digitSeparator(text, i))
-                    state = Char;
-                out += c;
-            }
-            break;
-        case Line:
-            if (c == u'\n') {
-                state = Code;
-                out += c;
-            }
-            break;
-        case Block:
-            if (c == u'*' && next == u'/') {
-                state = Code;
-                ++i;
-            } else if (c == u'\n') {
-                out += c;
-            }
-            break;
-        case String:
-        case Char:
-            if (c == u'\\') {
-                literal += c;
-                literal += next;
-                out += blankStrings ? QStringLiteral("  ") : QString(c) + next;
-                ++i;
-                break;
-            }
-            if ((state == String && c == u'"') || (state == Char && c == u'\'')) {
-                if (strings && state == String)
-                    *strings << literal;
-                literal.clear();
-                state = Code;
-                out += c;
-                break;
-            }
-            literal += c;
-            out += blankStrings && c != u'\n' ? QChar(u' ') : c;
-            break;
+        const QStringView two = QStringView(text).mid(i, 2);
+        if (two == u"//") {
+            const qsizetype end = text.indexOf(u'\n', i);
+            i = end < 0 ? text.size() : end - 1;
+        } else if (two == u"/*") {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype stop = end < 0 ? text.size() : end + 2;
+            out += u' ' + QString(text.mid(i, stop - i).count(u'\n'), u'\n');
+            i = stop - 1;
+        } else if (text[i] == u'"' || (text[i] == u'\'' && !digitSeparator(text, i))) {
+            i = copyLiteral(text, i, blankStrings, out, strings);
+        } else {
+            out += text[i];
         }
     }
     return out;
@@ -186,6 +170,14 @@ bool productFile(const QString &relative)
         if (relative.startsWith(prefix))
             return false;
     return true;
+}
+
+// A::b, as code spells a member, a nested name or a call.
+const QRegularExpression &qualifiedName()
+{
+    static const QRegularExpression qualified(
+        QStringLiteral("[\\p{L}_][\\p{L}\\p{N}_]*(::~?[\\p{L}_][\\p{L}\\p{N}_]*)+"));
+    return qualified;
 }
 
 // From the brace at open, the text up to its matching brace.
@@ -252,10 +244,68 @@ void TestArchitecture::readMap(const QString &text)
 
 void TestArchitecture::readProductCode()
 {
+    static const QStringList data{".sql",  ".cmake", "CMakeLists.txt", ".sh",     ".txt",
+                                  ".conf", ".map",   ".qrc",           ".desktop"};
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        QFile file(path);
+        if (!productFile(relative) || file.size() > 4 * 1024 * 1024 ||
+            !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        if (relative.endsWith(u".h") || relative.endsWith(u".cpp") || relative.endsWith(u".in") ||
+            relative.endsWith(u".def"))
+            readCpp(text);
+        else if (std::any_of(data.begin(), data.end(),
+                             [&](const QString &end) { return relative.endsWith(end); }))
+            readData(strippedLines(text, relative.endsWith(u".sql") ? "--" : "#"));
+    }
+}
+
+// Schema, CMake and scripts: every name they spell is one the program defines as data.
+void TestArchitecture::readData(const QString &code)
+{
+    addWords(code, m_data);
+    addWords(code, m_used);
+    for (auto q = qualifiedName().globalMatch(code); q.hasNext();)
+        m_qualified.insert(q.next().captured());
+}
+
+void TestArchitecture::readCpp(const QString &text)
+{
     static const QRegularExpression declaration(QStringLiteral(
         "\\b(?:class|struct|union|enum|namespace)\\s+(?:class\\s+|struct\\s+)?(?:[A-Z_]+\\s+)?"
         "([\\p{L}_][\\p{L}\\p{N}_]*(?:::[\\p{L}_][\\p{L}\\p{N}_]*)*)\\s*(?:final\\s*)?"
         "([:{;])?"));
+    QStringList strings;
+    const QString shape = strippedCpp(text, true, &strings);
+    addWords(strippedCpp(text, false), m_used);
+    addWords(strings.join(u' '), m_data);
+    for (auto q = qualifiedName().globalMatch(shape); q.hasNext();)
+        m_qualified.insert(q.next().captured());
+    for (auto d = declaration.globalMatch(shape); d.hasNext();) {
+        const QRegularExpressionMatch match = d.next();
+        // A nested namespace (portiva::com) declares each of its names.
+        const QStringList names = match.captured(1).split(QStringLiteral("::"));
+        for (const QString &declared : names)
+            m_declared.insert(declared);
+        const qsizetype open = shape.indexOf(u'{', match.capturedEnd(1));
+        const qsizetype end = shape.indexOf(u';', match.capturedEnd(1));
+        if (match.captured(2) == u";" || open < 0 || (end >= 0 && end < open))
+            continue; // a forward declaration
+        const QString inside = bodyFrom(shape, open);
+        addWords(inside, m_members[names.last()]);
+        if (match.captured(0).contains(QLatin1String("enum")))
+            addWords(inside, m_declared); // the enumerators
+    }
+    readDeclarators(shape);
+}
+
+// Functions and variables as they are declared, and aliases, macros and log categories.
+void TestArchitecture::readDeclarators(const QString &shape)
+{
     // A type (a word, a template's ">", a reference or pointer) before the name, and after it a
     // parameter list, an initialiser or the end of a declaration. The word must be no keyword
     // that starts a statement ("return x;").
@@ -268,68 +318,16 @@ void TestArchitecture::readProductCode()
     static const QRegularExpression alias(QStringLiteral(
         "\\busing\\s+([\\p{L}_]\\w*)\\s*=|#\\s*define\\s+(\\w+)|Q_(?:DECLARE_)?LOGGING_CATEGORY\\("
         "\\s*(\\w+)"));
-    static const QRegularExpression qualified(
-        QStringLiteral("[\\p{L}_][\\p{L}\\p{N}_]*(::~?[\\p{L}_][\\p{L}\\p{N}_]*)+"));
-    static const QStringList data{".sql",  ".cmake", "CMakeLists.txt", ".sh",     ".txt",
-                                  ".conf", ".map",   ".qrc",           ".desktop"};
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        QFile file(path);
-        if (!productFile(relative) || file.size() > 4 * 1024 * 1024 ||
-            !file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        const bool cpp = relative.endsWith(u".h") || relative.endsWith(u".cpp") ||
-                         relative.endsWith(u".in") || relative.endsWith(u".def");
-        if (!cpp) {
-            if (std::none_of(data.begin(), data.end(),
-                             [&](const QString &end) { return relative.endsWith(end); }))
-                continue;
-            const QString code = strippedLines(text, relative.endsWith(u".sql") ? "--" : "#");
-            addWords(code, m_data);
-            addWords(code, m_used);
-            for (auto q = qualified.globalMatch(code); q.hasNext();)
-                m_qualified.insert(q.next().captured());
-            continue;
-        }
-        QStringList strings;
-        const QString code = strippedCpp(text, false);
-        const QString shape = strippedCpp(text, true, &strings);
-        addWords(code, m_used);
-        addWords(strings.join(u' '), m_data);
-        for (auto q = qualified.globalMatch(shape); q.hasNext();)
-            m_qualified.insert(q.next().captured());
-        for (auto d = declaration.globalMatch(shape); d.hasNext();) {
-            const QRegularExpressionMatch match = d.next();
-            // A nested namespace (portiva::com) declares each of its names.
-            const QStringList names = match.captured(1).split(QStringLiteral("::"));
-            for (const QString &declared : names)
-                m_declared.insert(declared);
-            if (match.captured(2) == u";")
-                continue; // a forward declaration
-            const qsizetype open = shape.indexOf(u'{', match.capturedEnd(1));
-            const qsizetype end = shape.indexOf(u';', match.capturedEnd(1));
-            if (open < 0 || (end >= 0 && end < open))
-                continue;
-            QSet<QString> &body = m_members[names.last()];
-            const QString inside = bodyFrom(shape, open);
-            addWords(inside, body);
-            if (match.captured(0).contains(QLatin1String("enum")))
-                addWords(inside, m_declared); // the enumerators
-        }
-        for (auto d = declarator.globalMatch(shape); d.hasNext();) {
-            const QRegularExpressionMatch match = d.next();
-            if (!notTypes.contains(match.captured(1)))
-                m_declared.insert(match.captured(2));
-        }
-        for (auto a = alias.globalMatch(shape); a.hasNext();) {
-            const QRegularExpressionMatch match = a.next();
-            for (int i = 1; i <= 3; ++i)
-                if (!match.captured(i).isEmpty())
-                    m_declared.insert(match.captured(i));
-        }
+    for (auto d = declarator.globalMatch(shape); d.hasNext();) {
+        const QRegularExpressionMatch match = d.next();
+        if (!notTypes.contains(match.captured(1)))
+            m_declared.insert(match.captured(2));
+    }
+    for (auto a = alias.globalMatch(shape); a.hasNext();) {
+        const QRegularExpressionMatch match = a.next();
+        for (int i = 1; i <= 3; ++i)
+            if (!match.captured(i).isEmpty())
+                m_declared.insert(match.captured(i));
     }
 }
 

@@ -64,17 +64,6 @@ struct LinkRig {
         port.setText(QStringLiteral("23"));
         panel = std::make_unique<LinkPanel>(*session, w);
     }
-    // The items as the menu has them: a click checks the item itself before its handler runs.
-    void wireMenu()
-    {
-        LinkPanel *p = panel.get();
-        for (int i = 0; i < 4; ++i)
-            QObject::connect(&com[i], &QAction::triggered, p,
-                             [p, i] { p->mnuComPortCom_Click(i + 1); });
-        QObject::connect(&none, &QAction::triggered, p, &LinkPanel::mnuComPortComNone_Click);
-        QObject::connect(&other, &QAction::triggered, p, &LinkPanel::mnuComPortComOther_Click);
-        QObject::connect(&winsock, &QAction::triggered, p, &LinkPanel::mnuComPortWinsock_Click);
-    }
     QLineEdit hostName, port;
     QPushButton connect, disconnect, at, init;
     QList<QAction *> checked()
@@ -147,8 +136,8 @@ void TestLinkHandlers::menuChecksTheChoiceInForce()
     QFETCH(QString, item);
     QFETCH(QStringList, answers);
     QFETCH(int, inForce);
+    // The items as the menu has them: a click checks the item itself before its handler runs.
     LinkRig rig;
-    rig.wireMenu();
     rig.state.LastComPort = 1;
     rig.session->OpenComPort();
     ScriptedDialogs dialogs;
