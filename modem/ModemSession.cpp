@@ -65,17 +65,16 @@ ModemSession::ModemSession(AppState &state, ModemHost &host, QTimer &TimerCom,
     });
     // A late answer to a text may come while anything else reads the modem.
     m_reader->lineSeen = [this](const QString &line) { m_sender->lineRead(line); };
-    m_exchange->stopLinePoll = [&TimerCom] { TimerCom.stop(); };
-    m_exchange->dispatchNotice = [this](const QString &line) {
-        m_dispatcher->ModemResponse_Change(line);
-    };
-    m_exchange->onIdle = [this] {
+    connect(m_exchange.get(), &ExchangeState::begun, &TimerCom, &QTimer::stop);
+    connect(m_exchange.get(), &ExchangeState::noticeAfterExchange, this,
+            [this](const QString &line) { m_dispatcher->ModemResponse_Change(line); });
+    connect(m_exchange.get(), &ExchangeState::idle, this, [this] {
         if (m_lossPending) {
             m_lossPending = false;
             QMetaObject::invokeMethod(this, &ModemSession::linkLossStep, Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(this, &ModemSession::exchangeEnded, Qt::QueuedConnection);
-    };
+    });
     connect(m_link.get(), &ModemLink::linkLostNow, this, &ModemSession::linkLossStep);
     connect(m_network.get(), &NetworkChannel::connected, this, &ModemSession::Winsock1_Connect);
     connect(m_network.get(), &NetworkChannel::failed, this, &ModemSession::Winsock1_Error);
