@@ -1,7 +1,7 @@
 #include "admin/KeyCommands.h"
 
 #include "admin/CommandLanguage.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 
 namespace portiva

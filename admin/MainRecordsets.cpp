@@ -2,17 +2,12 @@
 
 #include "admin/AdminLog.h"
 #include "admin/MainViews.h"
-#include "modem/ModemSession.h"
+#include "modem/StatusTexts.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QPalette>
-#include <QPlainTextEdit>
 
 namespace portiva
 {
@@ -71,18 +66,6 @@ QString fieldText(const Recordset *rs, const char *field)
     }
 }
 
-void setBox(const QVector<QLineEdit *> &boxes, int index, const QString &text)
-{
-    if (index < boxes.size() && boxes[index])
-        boxes[index]->setText(text);
-}
-
-void setShown(QWidget *w, bool shown)
-{
-    if (w)
-        w->setVisible(shown);
-}
-
 // Deferred: most of these views are read by no code before the next reload replaces them,
 // and those that are read are read as the database stands then.
 std::shared_ptr<Recordset> openOn(const AppState &state, const QString &sql,
@@ -118,9 +101,7 @@ QString modemPanelText(bool modemReady, int lastComPort, const QString &manufact
     return modem + QStringLiteral(" på COM") + QString::number(lastComPort);
 }
 
-MainRecordsets::MainRecordsets(AppState &state, MainViews &views, MainRecordsetsControls controls)
-    : m_state(state), m_views(views), m_controls(std::move(controls)),
-      m_context(std::make_unique<QObject>())
+MainRecordsets::MainRecordsets(AppState &state, MainViews &views) : m_state(state), m_views(views)
 {
 }
 
@@ -193,7 +174,8 @@ void MainRecordsets::bind(std::shared_ptr<Recordset> MainViews::*member,
         return;
     // A recordset replaced by a later reload may still move in someone's hands: only the
     // one in the views drives the boxes.
-    QObject::connect(rs, &Recordset::currentChanged, m_context.get(), [this, member, show, rs] {
+    // Ends with this object when it goes before the recordsets it follows.
+    connect(rs, &Recordset::currentChanged, this, [this, member, show, rs] {
         if ((m_views.*member).get() == rs)
             (this->*show)();
     });
@@ -204,8 +186,7 @@ void MainRecordsets::showKeyUnit()
     const Recordset *rs = m_views.adoKEYRS.get();
     const QString number = fieldText(rs, "keynummer");
     const QString name = fieldText(rs, "keynavn");
-    setBox(m_controls.KeyTXT, 0, number);
-    setBox(m_controls.KeyTXT, 1, name);
+    emit keyUnitShown(number, name);
     m_views.shownKeyNummer = number;
     m_state.SelectedKeyName = name;
 }
@@ -220,42 +201,24 @@ void MainRecordsets::showReceivedSms()
         newest->MoveFirst();
         rs = newest.get();
     }
-    const char *const fields[] = {"ID", "FraNummerkort", "DATO", "SMS_Text", "etternavn"};
-    for (int i = 0; i < 5; ++i)
-        setBox(m_controls.SMSRectxt, i, fieldText(rs, fields[i]));
+    QStringList shown;
+    for (const char *field : {"ID", "FraNummerkort", "DATO", "SMS_Text", "etternavn"})
+        shown << fieldText(rs, field);
+    emit receivedSmsShown(shown);
 }
 
 void MainRecordsets::showModem()
 {
     const Recordset *rs = m_views.adoModemRS.get();
-    const char *const fields[] = {"ModemStatus", "ModemName", "ModemManufacturer", "ModemOwner",
-                                  "IMEICODE"};
-    for (int i = 0; i < 5; ++i)
-        setBox(m_controls.Modemdata, i, fieldText(rs, fields[i]));
-
+    QStringList shown;
+    for (const char *field :
+         {"ModemStatus", "ModemName", "ModemManufacturer", "ModemOwner", "IMEICODE"})
+        shown << fieldText(rs, field);
     bool held = false;
     if (onRow(rs) && !rs->isNull(QStringLiteral("ModemStatus")))
         held = rs->value(QStringLiteral("ModemStatus")).toLongLong() != 0 ||
                rs->value(QStringLiteral("ModemStatus")).toBool();
-    setShown(m_controls.LblModemStatus, true);
-    setShown(m_controls.Image1, !held);
-    setShown(m_controls.Image2, held);
-    setShown(m_controls.PhoneOn, held);
-    setShown(m_controls.PhoneOff, !held);
-    if (QPlainTextEdit *display = m_controls.PhoneDisplay) {
-        QPalette palette = display->palette();
-        palette.setColor(QPalette::Base,
-                         held ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x40, 0x40, 0x40));
-        display->setPalette(palette);
-        display->setVisible(held);
-    }
-    if (m_controls.statusPanel1) {
-        const QString host =
-            m_controls.txtHostName ? m_controls.txtHostName->text() : m_state.HostName;
-        m_controls.statusPanel1->setText(modemPanelText(
-            m_state.ModemReady, m_state.LastComPort, fieldText(rs, "ModemManufacturer"),
-            fieldText(rs, "ModemName"), fieldText(rs, "ModemOwner"), host));
-    }
+    emit modemShown(shown, held);
 }
 
 } // namespace portiva

@@ -6,9 +6,9 @@
 // connection of their own (so that no rows are shared), and a raw SQLite scan of their rows,
 // each statement once and cell by cell, is the figure a reload is measured beside.
 
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
 #include "platform/db/Connection.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"

@@ -21,9 +21,9 @@
 
 #include "LargeSite.h"
 #include "ShownRows.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "programstate/AppState.h"

@@ -21,18 +21,18 @@
 #include "ShownRows.h"
 #include "admin/CommandLanguage.h"
 #include "admin/FuturePeriods.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
 #include "database/CreateDatabase.h"
 #include "inbox/ReceivedSmsReader.h"
 #include "modem/ModemClock.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemSession.h"
 #include "platform/db/Connection.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
-#include "platform/ui/Dialogs.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"
 #include "tools/modemsim/ModemSim.h"
@@ -138,11 +138,11 @@ struct Host : ModemHost {
             counted->sendCommits =
                 std::max(counted->sendCommits, counted->commits - counted->atReload);
         ++reloadsOfTick;
-        // As the main window's modem host reloads: the views, then the user grid as far as
-        // the rights changed.
         reload->OpenMainRecordsets();
-        users->refreshIfChanged();
     }
+    // As the main window's modem host follows a reload: the user grid as far as the rights
+    // changed.
+    void refreshKeyUsers() override { users->refreshIfChanged(); }
     void ProcessNewUsers() override
     {
         reloadsOfTick = 0;
@@ -263,9 +263,7 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab, b
     ModemSession session(state, host, TimerCom, TimerSEND_SMS, flags,
                          std::make_unique<SerialLink>(), std::make_unique<TcpLink>(),
                          ModemTiming().scaled(0.05), std::make_unique<RealModemClock>());
-    ReceivedSmsReader reader(
-        session.context(),
-        {[&] { reload.OpenMainRecordsets(); }, [&] { users.refreshIfChanged(); }, {}, {}});
+    ReceivedSmsReader reader(session.context());
     session.setReceiver(reader);
     reload.OpenMainRecordsets();
     users.ShowKeyUsers();

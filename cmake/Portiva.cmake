@@ -1,7 +1,8 @@
 # Every subsystem folder is one static library made of the sources found in it,
-# so that adding a file never needs a CMakeLists edit.
+# so that adding a file never needs a CMakeLists edit. LOGIC: a library of logic, which may not
+# reach Qt Widgets (PortivaLayers.cmake); GUI with it: one that truly needs a type of Qt Gui.
 function(portiva_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "LOGIC;GUI" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -19,6 +20,13 @@ function(portiva_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  if(ARG_LOGIC)
+    set(gui)
+    if(ARG_GUI)
+      set(gui GUI)
+    endif()
+    portiva_logic_library(${name} ${gui})
   endif()
 endfunction()
 

@@ -5,8 +5,8 @@
 #include "core/DbMaintenance.h"
 #include "database/CreateDatabase.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
@@ -57,16 +57,10 @@ private:
     std::vector<Saved> m_saved;
 };
 
-template <class Fn> void callHook(const std::function<Fn> &hook)
-{
-    if (hook)
-        hook();
-}
-
 } // namespace
 
-DatabaseMenu::DatabaseMenu(AppState &state, QWidget *parent, DatabaseMenuHooks hooks)
-    : m_state(state), m_parent(parent), m_hooks(std::move(hooks)),
+DatabaseMenu::DatabaseMenu(AppState &state, QWidget *parent, DatabaseMenuHost &host)
+    : m_state(state), m_parent(parent), m_host(host),
       m_fileChooser(&DatabaseMenu::chooseDatabaseFile)
 {
 }
@@ -100,9 +94,9 @@ void DatabaseMenu::OpenDatabase()
 
 bool DatabaseMenu::refusedWhileBusy()
 {
-    if (!m_hooks.busy || !m_hooks.busy())
+    if (!m_host.databaseWorkRefused())
         return false;
-    dialogs().msgBox(m_hooks.texts ? m_hooks.texts().WaitForSendingText : QString());
+    dialogs().msgBox(m_host.databaseMenuTexts().WaitForSendingText);
     return true;
 }
 
@@ -110,7 +104,7 @@ void DatabaseMenu::runWithTimersPaused(const QString &stepWord, void (DatabaseMe
 {
     if (refusedWhileBusy())
         return;
-    TimerPause pause(m_hooks.timers ? m_hooks.timers() : QList<QTimer *>());
+    TimerPause pause(m_host.timersHeldStill());
     guarded(stepWord, [this, work] { (this->*work)(); });
     // Never left set: the next plain open must not compact unasked.
     CompactRequested = false;
@@ -123,7 +117,7 @@ void DatabaseMenu::mnuFileCompactDatabase_Click()
 
 void DatabaseMenu::compactDatabase()
 {
-    const DatabaseMenuTexts texts = m_hooks.texts ? m_hooks.texts() : DatabaseMenuTexts{};
+    const DatabaseMenuTexts texts = m_host.databaseMenuTexts();
     if (dialogs().msgBox(texts.CompactWarningText, Dialogs::Buttons::OkCancel) !=
         Dialogs::Answer::Ok)
         return;
@@ -135,12 +129,12 @@ void DatabaseMenu::compactDatabase()
         dialogs().msgBox(texts.CompactFailedText);
         CompactRequested = false;
         OpenDatabase();
-        callHook(m_hooks.OpenMainRecordsets);
-        callHook(m_hooks.ShowKeyUsers);
+        m_host.OpenMainRecordsets();
+        m_host.ShowKeyUsers();
         return;
     }
-    callHook(m_hooks.OpenMainRecordsets);
-    callHook(m_hooks.ShowKeyUsers);
+    m_host.OpenMainRecordsets();
+    m_host.ShowKeyUsers();
     CompactRequested = false;
     dialogs().msgBox(texts.CompactDoneText);
 }
@@ -175,20 +169,20 @@ void DatabaseMenu::changeDatabase()
         m_state.BackupDatabasePath = previous.BackupDatabasePath;
         m_state.ConnectionString = previous.ConnectionString;
         m_state.SharedConnection = previous.SharedConnection;
-        callHook(m_hooks.OpenMainRecordsets);
-        callHook(m_hooks.ShowKeyUsers);
+        m_host.OpenMainRecordsets();
+        m_host.ShowKeyUsers();
         return;
     }
 
     m_state.DBPathForThisRun = false; // the operator's own choice is kept for the next start
     const bool modemWasReady = m_state.ModemReady;
-    if (modemWasReady && m_hooks.releaseModemRow)
-        skipOnError(lcCore(), "giving up the modem row of the database left",
-                    [this] { m_hooks.releaseModemRow(); });
-    callHook(m_hooks.OpenMainRecordsets);
     if (modemWasReady)
-        callHook(m_hooks.claimModemAfterChange);
-    callHook(m_hooks.ShowKeyUsers);
+        skipOnError(lcCore(), "giving up the modem row of the database left",
+                    [this] { m_host.releaseModemRow(); });
+    m_host.OpenMainRecordsets();
+    if (modemWasReady)
+        m_host.claimModemAfterDatabaseChange();
+    m_host.ShowKeyUsers();
 }
 
 } // namespace portiva

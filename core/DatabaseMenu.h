@@ -21,22 +21,25 @@ struct DatabaseMenuTexts {
     QString CompactFailedText;
 };
 
-// What the handlers need of the main window; it fills these when it builds its menus.
-struct DatabaseMenuHooks {
+// What the handlers need of the main window, which implements it.
+class DatabaseMenuHost
+{
+public:
+    virtual ~DatabaseMenuHost() = default;
     // True while the send worker, the message reader or a modem exchange is running: the
     // handlers are refused then.
-    std::function<bool()> busy;
+    virtual bool databaseWorkRefused() const = 0;
     // The timers held still while a handler runs (TimerCom, TimerSEND_SMS).
-    std::function<QList<QTimer *>()> timers;
-    std::function<DatabaseMenuTexts()> texts;
-    std::function<void()> OpenMainRecordsets;
-    std::function<void()> ShowKeyUsers;
+    virtual QList<QTimer *> timersHeldStill() const = 0;
+    virtual DatabaseMenuTexts databaseMenuTexts() const = 0;
+    virtual void OpenMainRecordsets() = 0;
+    virtual void ShowKeyUsers() = 0;
     // With ModemReady: gives back this workstation's Modem row through the recordsets still
     // open on the old database (as the unload does).
-    std::function<void()> releaseModemRow;
+    virtual void releaseModemRow() = 0;
     // With ModemReady before the change: the load's ownership test on the new database's row
     // (free: initialise the modem; taken: close the link).
-    std::function<void()> claimModemAfterChange;
+    virtual void claimModemAfterDatabaseChange() = 0;
 };
 
 // OpenDatabase and the File menu's "&Database" and "&Compact Database" handlers. The main
@@ -47,7 +50,7 @@ public:
     // Asks for a database file; an empty result means the operator cancelled.
     using FileChooser = std::function<QString(QWidget *parent, const QString &currentPath)>;
 
-    DatabaseMenu(AppState &state, QWidget *parent, DatabaseMenuHooks hooks);
+    DatabaseMenu(AppState &state, QWidget *parent, DatabaseMenuHost &host);
 
     bool CompactRequested = false;
     bool CompactFailed = false;
@@ -72,7 +75,7 @@ private:
 
     AppState &m_state;
     QPointer<QWidget> m_parent;
-    DatabaseMenuHooks m_hooks;
+    DatabaseMenuHost &m_host;
     FileChooser m_fileChooser;
 };
 

@@ -3,7 +3,7 @@
 #include "core/CoreLog.h"
 #include "platform/db/Connection.h"
 #include "platform/phrase/FileTexts.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/Phrase.h"
 

@@ -1,7 +1,7 @@
 #include "core/LoginCheck.h"
 
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 
 #include <exception>
 

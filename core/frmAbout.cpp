@@ -3,7 +3,7 @@
 #include "core/BrandPictures.h"
 #include "core/CoreLog.h"
 #include "core/Version.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QCoreApplication>

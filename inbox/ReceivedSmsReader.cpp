@@ -22,8 +22,8 @@ namespace portiva
 
 Q_LOGGING_CATEGORY(lcInbox, "portiva.inbox")
 
-ReceivedSmsReader::ReceivedSmsReader(ModemContext &ctx, Hooks hooks, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_hooks(std::move(hooks))
+ReceivedSmsReader::ReceivedSmsReader(ModemContext &ctx, QObject *parent)
+    : QObject(parent), m_ctx(ctx)
 {
 }
 
@@ -31,9 +31,8 @@ CallState ReceivedSmsReader::freshCall(int index) const
 {
     CallState call;
     call.index = index;
-    call.today = m_hooks.today ? m_hooks.today() : QDate::currentDate();
-    call.shortDateText =
-        m_hooks.shortDateText ? m_hooks.shortDateText(call.today) : vb::shortDateText(call.today);
+    call.today = m_ctx.host.today();
+    call.shortDateText = m_ctx.host.shortDateText(call.today);
     call.CountryCode = m_ctx.state.CountryCode;
     return call;
 }
@@ -124,10 +123,7 @@ void ReceivedSmsReader::interpret(const FramedEntry &framed, QString &working, C
 {
     const ListingEntry entry = ListingEntry::parse(framed.header);
     InboxRepo repo(m_ctx.state.SharedConnection);
-    SmsInterpreter blocks(m_ctx.state, repo);
-    blocks.notice = [this](const QString &text) {
-        m_ctx.host.Write2StatusBox(text + QStringLiteral("\r\n"));
-    };
+    SmsInterpreter blocks(m_ctx.state, repo, &m_ctx.host);
     switch (entry.kind) {
     case ListingEntry::Kind::Text: {
         // Not the status: a modem marks an entry read once it has been listed.
@@ -158,16 +154,8 @@ void ReceivedSmsReader::interpret(const FramedEntry &framed, QString &working, C
 void ReceivedSmsReader::endStep()
 {
     m_ctx.host.setStatusPanel(2, readyForMessagesText());
-    containedStep("OpenMainRecordsets", [this] {
-        if (m_hooks.OpenMainRecordsets)
-            m_hooks.OpenMainRecordsets();
-        else
-            m_ctx.host.OpenMainRecordsets();
-    });
-    containedStep("ShowKeyUsers", [this] {
-        if (m_hooks.ShowKeyUsers)
-            m_hooks.ShowKeyUsers();
-    });
+    containedStep("OpenMainRecordsets", [this] { m_ctx.host.OpenMainRecordsets(); });
+    containedStep("ShowKeyUsers", [this] { m_ctx.host.refreshKeyUsers(); });
     m_ctx.host.setModemResponse(m_lastWorking);
 }
 

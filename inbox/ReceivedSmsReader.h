@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <functional>
 
 namespace portiva
 {
@@ -23,16 +22,8 @@ class ReceivedSmsReader : public QObject, public ReceivedSmsHandler
 {
     Q_OBJECT
 public:
-    // What the reader needs of the main window; each may be left empty.
-    struct Hooks {
-        std::function<void()> OpenMainRecordsets; // default: the modem host's
-        std::function<void()> ShowKeyUsers;
-        std::function<QDate()> today; // default: the system date
-        // default: the system's short date of that day
-        std::function<QString(const QDate &)> shortDateText;
-    };
-
-    explicit ReceivedSmsReader(ModemContext &ctx, Hooks hooks = {}, QObject *parent = nullptr);
+    // The window is the modem's host (ModemContext::host): its reload, its day.
+    explicit ReceivedSmsReader(ModemContext &ctx, QObject *parent = nullptr);
 
     // The dispatcher's call: lists the messages and takes in every entry.
     ListingOutcome Read_SMS_MessageTEXT() override;
@@ -50,7 +41,6 @@ private:
     bool deleteEntry(int index, bool &deleted);
 
     ModemContext &m_ctx;
-    Hooks m_hooks;
     // Entries stored whose deletion has not been confirmed (their listing never ended).
     QSet<QString> m_storedOnModem;
     QString m_lastWorking;

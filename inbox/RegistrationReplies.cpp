@@ -7,6 +7,7 @@
 #include "inbox/SmsInterpreter.h"
 #include "inbox/SmsText.h"
 #include "modem/GsmCharTables.h"
+#include "modem/ModemHost.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
@@ -138,8 +139,8 @@ QString SmsInterpreter::catalogueUser(const QString &national, const CallState &
 void SmsInterpreter::tell(const QString &text) const
 {
     qCDebug(lcInbox).noquote() << text;
-    if (notice)
-        notice(text);
+    if (m_host)
+        m_host->Write2StatusBox(text + QStringLiteral("\r\n"));
 }
 
 bool SmsInterpreter::lastSentTo(const CallState &call, const QString &national,

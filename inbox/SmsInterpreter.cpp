@@ -15,7 +15,10 @@
 namespace portiva
 {
 
-SmsInterpreter::SmsInterpreter(AppState &state, InboxRepo &repo) : m_state(state), m_repo(repo) {}
+SmsInterpreter::SmsInterpreter(AppState &state, InboxRepo &repo, ModemHost *host)
+    : m_state(state), m_repo(repo), m_host(host)
+{
+}
 
 QString SmsInterpreter::storedText(const QString &rawBody)
 {

@@ -13,16 +13,16 @@ namespace portiva
 struct AppState;
 struct CallState;
 struct ListingEntry;
+class ModemHost;
 
 // The interpretation blocks of one listing entry. No modem, timers or widgets: each block
 // works on the working text, the call's values and the database only.
 class SmsInterpreter
 {
 public:
-    SmsInterpreter(AppState &state, InboxRepo &repo);
-
-    // Where the operator is told of an answer that could not be placed; empty: only logged.
-    std::function<void(const QString &)> notice;
+    // host: the window whose status box tells the operator of an answer that could not be
+    // placed; without one such an answer is only logged.
+    SmsInterpreter(AppState &state, InboxRepo &repo, ModemHost *host = nullptr);
 
     // Block 1, a received message: publishes the sender, asks the record windows to reload,
     // reads the raw body into working (through readBody: none when it was lost), and stores the
@@ -86,6 +86,7 @@ private:
 
     AppState &m_state;
     InboxRepo &m_repo;
+    ModemHost *m_host;
 };
 
 } // namespace portiva

@@ -5,7 +5,7 @@
 #include "modem/StatusTexts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 

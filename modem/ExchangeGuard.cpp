@@ -30,16 +30,14 @@ bool ExchangeState::noteLine(const QString &line)
 void ExchangeState::enter()
 {
     ++m_depth;
-    if (stopLinePoll)
-        stopLinePoll();
+    emit begun();
 }
 
 void ExchangeState::leave()
 {
     if (--m_depth > 0)
         return;
-    if (onIdle)
-        onIdle();
+    emit idle();
     auto deferred = std::move(m_deferred);
     m_deferred.clear();
     for (auto &d : deferred)
@@ -57,8 +55,7 @@ void ExchangeState::leave()
                         m_pendingNotice = notice;
                     return;
                 }
-                if (dispatchNotice)
-                    dispatchNotice(notice);
+                emit noticeAfterExchange(notice);
             },
             Qt::QueuedConnection);
     }

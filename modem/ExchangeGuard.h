@@ -38,12 +38,13 @@ public:
     // Keeps the first "+CMTI"/"+CDSI: " line met inside an exchange; true when the line is one.
     bool noteLine(const QString &line);
 
-    // Runs when the last exchange ends, before the deferred requests are posted.
-    std::function<void()> onIdle;
-    // Receives the kept notice after the exchange (queued).
-    std::function<void(const QString &)> dispatchNotice;
-    // Stops the line poll at the start of every exchange.
-    std::function<void()> stopLinePoll;
+signals:
+    // An exchange begins: the line poll stops for it.
+    void begun();
+    // The last exchange has ended, before the deferred requests are posted.
+    void idle();
+    // The notice kept during the exchanges, once they have ended (queued).
+    void noticeAfterExchange(const QString &line);
 
 private:
     friend class ExchangeGuard;

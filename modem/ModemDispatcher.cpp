@@ -8,8 +8,8 @@
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
 #include "modem/StatusTexts.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 
@@ -161,9 +161,9 @@ void ModemDispatcher::TimerSEND_SMS_Timer()
     // A failing step is skipped; the next tick tries again.
     auto step = [](const char *what, auto &&fn) { skipOnError(lcModem(), what, fn); };
     step("bringing waiting periods into force", [this] { m_ctx.host.ProcessNewUsers(); });
-    step("reloading the views before the send", [this] { m_ctx.host.OpenMainRecordsets(); });
+    step("reloading the views before the send", [this] { m_ctx.host.reloadAfterModemWork(); });
     step("sending the next queued SMS", [this] { m_queue.Send_Next_SMS(); });
-    step("reloading the views after the send", [this] { m_ctx.host.OpenMainRecordsets(); });
+    step("reloading the views after the send", [this] { m_ctx.host.reloadAfterModemWork(); });
     step("asking the modem for its messages", [this] {
         if (m_ctx.state.ModemReady &&
             m_ctx.TimerSEND_SMS.interval() < m_ctx.timing.listingThreshold)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/vb/Vb.h"
+
+#include <QDate>
 #include <QString>
 
 namespace portiva
@@ -23,12 +26,24 @@ public:
     virtual void setModemResponse(const QString &text) { (void)text; }
     // Modemdata(3): the owner of the Modem row as the window shows it.
     virtual QString modemOwnerShown() const { return {}; }
-    // Reloads the main window's recordsets and the modem display.
+    // Reloads the main window's recordsets and the modem display (frmMain::OpenMainRecordsets).
     virtual void OpenMainRecordsets() {}
+    // The user grid follows what changed since it was read (KeyUsers::refreshIfChanged).
+    virtual void refreshKeyUsers() {}
+    // The reload after modem work: the views, then the user grid, since the modem road and
+    // other workstations change rights with no operator action to reload it.
+    void reloadAfterModemWork()
+    {
+        OpenMainRecordsets();
+        refreshKeyUsers();
+    }
     virtual void ProcessNewUsers() {}
     virtual void setWaitCursor(bool on) { (void)on; }
     // A message box could not be shown headless; windows route it to the dialog service.
     virtual void beep() {}
+    // The window's day (tests set it), and the system's short date of a day.
+    virtual QDate today() const { return QDate::currentDate(); }
+    virtual QString shortDateText(const QDate &day) const { return vb::shortDateText(day); }
 };
 
 } // namespace portiva

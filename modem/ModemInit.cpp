@@ -8,8 +8,8 @@
 #include "modem/ModemLog.h"
 #include "modem/SendQueue.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
@@ -261,7 +261,7 @@ void ModemInit::InitModem()
         dialogs().msgBox(e.description() + QStringLiteral("\rInitModem"));
         return;
     }
-    m_ctx.host.OpenMainRecordsets();
+    m_ctx.host.reloadAfterModemWork();
     m_ctx.host.setWaitCursor(false);
 }
 
@@ -357,8 +357,7 @@ void ModemInit::leaveModem(const QString &owner, bool sameComputer, qint64 silen
     m_toldStoppedHere = sameComputer && silentSeconds >= 0;
     if (!sameComputer || silentSeconds >= 0)
         watchHolder(owner);
-    if (ownedElsewhere)
-        QMetaObject::invokeMethod(&m_ctx.exchange, ownedElsewhere, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ModemInit::heldElsewhere, Qt::QueuedConnection);
 }
 
 void ModemInit::renewHold()
@@ -411,9 +410,8 @@ void ModemInit::holdLost()
                                 u"skickar och läser inte SMS")
                              .arg(owner);
     tellOfHold(m_ctx.host, text);
-    if (ownedElsewhere)
-        ownedElsewhere();
-    m_ctx.host.OpenMainRecordsets();
+    emit heldElsewhere();
+    m_ctx.host.reloadAfterModemWork();
 }
 
 void ModemInit::stopRenewal()

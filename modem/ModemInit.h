@@ -3,10 +3,9 @@
 #include "modem/CommandAnswers.h"
 #include "modem/ModemHold.h"
 
-#include <QTimer>
-
+#include <QObject>
 #include <QString>
-#include <functional>
+#include <QTimer>
 
 namespace portiva
 {
@@ -16,8 +15,9 @@ class ModemHost;
 struct ModemContext;
 
 // Initialisation of the modem and the Modem row that says which workstation holds it.
-class ModemInit
+class ModemInit : public QObject
 {
+    Q_OBJECT
 public:
     explicit ModemInit(ModemContext &ctx);
 
@@ -40,8 +40,6 @@ public:
     static void showHeldElsewhere(ModemHost &host, const QString &owner, bool sameComputer,
                                   qint64 silentSeconds = -1);
 
-    // Runs when another workstation holds the modem, or took it over: the link is let go.
-    std::function<void()> ownedElsewhere;
     // Set while the operator's own choice of a link runs: it may take a live holder's modem,
     // after asking.
     bool explicitChoice = false;
@@ -52,6 +50,10 @@ public:
     // While another workstation's hold keeps this one from the modem: once that hold is dead
     // or let go, the status box and the send panel say so, and that the link menu takes it.
     void watchHolder(const QString &owner);
+
+signals:
+    // Another workstation holds the modem, or took it over: the link is to be let go.
+    void heldElsewhere();
 
 private:
     bool attempt(QString &manufacturer, QString &model, bool &reportsRefused);

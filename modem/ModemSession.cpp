@@ -2,6 +2,7 @@
 
 #include "modem/DatabaseWatch.h"
 #include "modem/LineReader.h"
+#include "modem/LinkView.h"
 #include "modem/ModemClock.h"
 #include "modem/ModemDispatcher.h"
 #include "modem/ModemHost.h"
@@ -13,20 +14,17 @@
 #include "modem/SmsSender.h"
 #include "modem/StatusTexts.h"
 #include "modem/TerminalLog.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/link/LinkTexts.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/settings/Settings.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 
-#include <QAction>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTextEdit>
 #include <QTimer>
 
 namespace portiva
@@ -34,18 +32,8 @@ namespace portiva
 
 namespace
 {
-// The socket's own words are the system's, in English: the common causes get the operator's.
-
-void enable(QWidget *w, bool on)
-{
-    if (w)
-        w->setEnabled(on);
-}
-void visible(QWidget *w, bool on)
-{
-    if (w)
-        w->setVisible(on);
-}
+// Until the window gives its own, the choices show nothing.
+LinkView g_noView;
 } // namespace
 
 ModemSession::ModemSession(AppState &state, ModemHost &host, QTimer &TimerCom,
@@ -54,7 +42,7 @@ ModemSession::ModemSession(AppState &state, ModemHost &host, QTimer &TimerCom,
                            std::unique_ptr<NetworkChannel> network, const ModemTiming &timing,
                            std::unique_ptr<ModemClock> clock, QObject *parent)
     : QObject(parent), m_state(state), m_host(host), m_timing(timing), m_serial(std::move(serial)),
-      m_network(std::move(network)), m_clock(std::move(clock))
+      m_network(std::move(network)), m_clock(std::move(clock)), m_view(&g_noView)
 {
     if (auto *tcp = dynamic_cast<TcpLink *>(m_network.get()))
         tcp->setConnectLimit(m_timing.connectLimit);
@@ -71,23 +59,22 @@ ModemSession::ModemSession(AppState &state, ModemHost &host, QTimer &TimerCom,
     m_dispatcher = std::make_unique<ModemDispatcher>(*m_ctx, *m_queue, *m_drain);
 
     // A modem another workstation holds is let go as the load lets it go.
-    m_init->ownedElsewhere = [this] {
+    connect(m_init.get(), &ModemInit::heldElsewhere, this, [this] {
         m_state.LastComPort = 0;
         OpenComPort();
-    };
+    });
     // A late answer to a text may come while anything else reads the modem.
     m_reader->lineSeen = [this](const QString &line) { m_sender->lineRead(line); };
-    m_exchange->stopLinePoll = [&TimerCom] { TimerCom.stop(); };
-    m_exchange->dispatchNotice = [this](const QString &line) {
-        m_dispatcher->ModemResponse_Change(line);
-    };
-    m_exchange->onIdle = [this] {
+    connect(m_exchange.get(), &ExchangeState::begun, &TimerCom, &QTimer::stop);
+    connect(m_exchange.get(), &ExchangeState::noticeAfterExchange, this,
+            [this](const QString &line) { m_dispatcher->ModemResponse_Change(line); });
+    connect(m_exchange.get(), &ExchangeState::idle, this, [this] {
         if (m_lossPending) {
             m_lossPending = false;
             QMetaObject::invokeMethod(this, &ModemSession::linkLossStep, Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(this, &ModemSession::exchangeEnded, Qt::QueuedConnection);
-    };
+    });
     connect(m_link.get(), &ModemLink::linkLostNow, this, &ModemSession::linkLossStep);
     connect(m_network.get(), &NetworkChannel::connected, this, &ModemSession::Winsock1_Connect);
     connect(m_network.get(), &NetworkChannel::failed, this, &ModemSession::Winsock1_Error);
@@ -97,27 +84,18 @@ ModemSession::ModemSession(AppState &state, ModemHost &host, QTimer &TimerCom,
             [this] { m_dbWatch->tick([this] { m_dispatcher->TimerCom_Timer(); }); });
     connect(&TimerSEND_SMS, &QTimer::timeout, this,
             [this] { m_dbWatch->tick([this] { m_dispatcher->TimerSEND_SMS_Timer(); }); });
-    connect(m_log.get(), &TerminalLog::changed, this, &ModemSession::showTerminal);
 }
 
 ModemSession::~ModemSession() = default;
 
-void ModemSession::setWidgets(const ModemWidgets &widgets)
+void ModemSession::setLinkView(LinkView *view)
 {
-    m_w = widgets;
+    m_view = view ? view : &g_noView;
 }
 
 void ModemSession::setReceiver(ReceivedSmsHandler &receiver)
 {
     m_dispatcher->setReceiver(receiver);
-}
-
-void ModemSession::showTerminal()
-{
-    if (!m_w.rtfTerminalScreen)
-        return;
-    m_w.rtfTerminalScreen->setPlainText(TerminalLog::displayText(m_log->text()));
-    m_w.rtfTerminalScreen->moveCursor(QTextCursor::End);
 }
 
 bool ModemSession::defer(const char *key, void (ModemSession::*handler)())
@@ -144,7 +122,8 @@ bool ModemSession::exchangeActive() const
 
 QString ModemSession::serialDevice(int n) const
 {
-    return serialDeviceFor(n, m_deviceSetting ? m_deviceSetting(n) : QString());
+    return serialDeviceFor(n, m_settings ? m_settings->text(QStringLiteral("SerialDevice%1").arg(n))
+                                         : QString());
 }
 
 QString ModemSession::linkName() const
@@ -199,55 +178,24 @@ void ModemSession::OpenComPort()
         connectNow();
     }
     markLinkChoice();
-    if (m_w.mnuComPortComOther && m_state.OtherComPort >= 1 && m_state.OtherComPort <= 254)
-        m_w.mnuComPortComOther->setToolTip(serialDevice(m_state.OtherComPort));
-    showNetworkGroup(n == 255);
-    if (n != 255) {
-        visible(m_w.cmdConnect, false);
-        visible(m_w.cmdDisconnect, false);
-    }
+    if (m_state.OtherComPort >= 1 && m_state.OtherComPort <= 254)
+        m_view->showOtherDevice(serialDevice(m_state.OtherComPort));
+    m_view->showNetworkGroup(n == 255);
+    if (n != 255)
+        m_view->showNetworkButtons(LinkView::NetworkButtons::OtherLink);
 }
 
 void ModemSession::markLinkChoice()
 {
-    const int n = m_state.LastComPort;
-    QAction *mark = nullptr;
-    if (n == 0)
-        mark = m_w.mnuComPortComNone;
-    else if (n >= 1 && n <= 4)
-        mark = m_w.mnuComPortCom[n - 1];
-    else if (n == 255)
-        mark = m_w.mnuComPortWinsock;
-    else if (n == m_state.OtherComPort)
-        mark = m_w.mnuComPortComOther;
-    QAction *items[] = {m_w.mnuComPortCom[0], m_w.mnuComPortCom[1],  m_w.mnuComPortCom[2],
-                        m_w.mnuComPortCom[3], m_w.mnuComPortComNone, m_w.mnuComPortComOther,
-                        m_w.mnuComPortWinsock};
-    for (QAction *a : items) {
-        if (a)
-            a->setChecked(a == mark);
-    }
-    if (m_w.mnuSMSSendingsbekreftelseAv)
-        m_w.mnuSMSSendingsbekreftelseAv->setChecked(!m_state.SMSREPORT);
-    if (m_w.mnuSMSSendingsbekreftelsePå)
-        m_w.mnuSMSSendingsbekreftelsePå->setChecked(m_state.SMSREPORT);
+    m_view->showLinkChoice(m_state.LastComPort, m_state.OtherComPort, m_state.SMSREPORT);
 }
 
-void ModemSession::showNetworkGroup(bool on)
-{
-    for (QWidget *w : m_w.networkGroup)
-        visible(w, on);
-    // The terminal view belongs to the group: the button's caption says what a click does.
-    if (m_w.ComShowCom && m_w.rtfTerminalScreen)
-        m_w.ComShowCom->setText(terminalButtonCaption(!m_w.rtfTerminalScreen->isHidden()));
-}
-
-void ModemSession::mnuComPortCom_Click(int n)
+void ModemSession::chooseComPort(int n)
 {
     // However the choice ends (taken, refused, cancelled, waiting), the marks say what is in force.
     const auto marks = qScopeGuard([this] { markLinkChoice(); });
     if (m_exchange->deferIfBusy(QStringLiteral("mnuComPortCom%1").arg(n),
-                                [this, n] { mnuComPortCom_Click(n); }))
+                                [this, n] { chooseComPort(n); }))
         return;
     const auto chosen = operatorChoice();
     m_state.LastComPort = n;
@@ -255,20 +203,20 @@ void ModemSession::mnuComPortCom_Click(int n)
     InitModem();
 }
 
-void ModemSession::mnuComPortComNone_Click()
+void ModemSession::chooseNoModem()
 {
     const auto marks = qScopeGuard([this] { markLinkChoice(); });
-    if (defer("mnuComPortComNone", &ModemSession::mnuComPortComNone_Click))
+    if (defer("mnuComPortComNone", &ModemSession::chooseNoModem))
         return;
     m_state.LastComPort = 0;
     OpenComPort();
     InitModem();
 }
 
-void ModemSession::mnuComPortComOther_Click()
+void ModemSession::chooseOtherPort()
 {
     const auto marks = qScopeGuard([this] { markLinkChoice(); });
-    if (defer("mnuComPortComOther", &ModemSession::mnuComPortComOther_Click))
+    if (defer("mnuComPortComOther", &ModemSession::chooseOtherPort))
         return;
     const QString answer =
         dialogs()
@@ -283,8 +231,7 @@ void ModemSession::mnuComPortComOther_Click()
     const auto chosen = operatorChoice();
     m_state.OtherComPort = n;
     m_state.LastComPort = n;
-    if (m_w.mnuComPortComOther)
-        m_w.mnuComPortComOther->setText(QStringLiteral("ComOther(%1)").arg(n));
+    m_view->showOtherPort(n);
     {
         m_otherChosen = true;
         const auto reset = qScopeGuard([this] { m_otherChosen = false; });
@@ -293,22 +240,22 @@ void ModemSession::mnuComPortComOther_Click()
     InitModem();
 }
 
-void ModemSession::mnuComPortWinsock_Click()
+void ModemSession::chooseNetworkModem()
 {
     const auto marks = qScopeGuard([this] { markLinkChoice(); });
-    if (defer("mnuComPortWinsock", &ModemSession::mnuComPortWinsock_Click))
+    if (defer("mnuComPortWinsock", &ModemSession::chooseNetworkModem))
         return;
-    showNetworkGroup(true);
+    m_view->showNetworkGroup(true);
     const QString title = networkModemTitle();
-    const QString host = dialogs()
-                             .inputBox(hostNamePrompt(), title,
-                                       m_w.txtHostName ? m_w.txtHostName->text() : m_state.HostName)
-                             .value_or(QString());
+    const QString host =
+        dialogs()
+            .inputBox(hostNamePrompt(), title, m_view->typedHost().value_or(m_state.HostName))
+            .value_or(QString());
     if (host.isEmpty())
         return;
     const QString port =
         dialogs()
-            .inputBox(portNumberPrompt(), title, m_w.txtPort ? m_w.txtPort->text() : m_state.Port)
+            .inputBox(portNumberPrompt(), title, m_view->typedPort().value_or(m_state.Port))
             .value_or(QString());
     if (port.isEmpty())
         return;
@@ -316,24 +263,21 @@ void ModemSession::mnuComPortWinsock_Click()
     m_state.LastComPort = 255;
     m_state.HostName = host;
     m_state.Port = port;
-    if (m_w.txtHostName)
-        m_w.txtHostName->setText(host);
-    if (m_w.txtPort)
-        m_w.txtPort->setText(port);
+    m_view->showHostAndPort(host, port);
     OpenComPort();
 }
 
-void ModemSession::cmdConnect_Click()
+void ModemSession::connectNetworkModem()
 {
-    if (defer("cmdConnect_Click", &ModemSession::cmdConnect_Click))
+    if (defer("cmdConnect_Click", &ModemSession::connectNetworkModem))
         return;
     connectNow();
 }
 
 void ModemSession::connectNow()
 {
-    const QString host = m_w.txtHostName ? m_w.txtHostName->text() : m_state.HostName;
-    const QString portText = m_w.txtPort ? m_w.txtPort->text() : m_state.Port;
+    const QString host = m_view->typedHost().value_or(m_state.HostName);
+    const QString portText = m_view->typedPort().value_or(m_state.Port);
     static const QRegularExpression whole(QStringLiteral("^\\s*\\d{1,5}\\s*$"));
     if (!whole.match(portText).hasMatch()) {
         dialogs().msgBox(telnetPortText());
@@ -345,19 +289,12 @@ void ModemSession::connectNow()
         return;
     }
     m_host.setWaitCursor(true);
-    enable(m_w.cmdConnect, false);
-    enable(m_w.txtHostName, false);
-    enable(m_w.txtPort, false);
-    enable(m_w.Command2, true);
-    enable(m_w.Command3, true);
+    m_view->showNetworkButtons(LinkView::NetworkButtons::Connecting);
     m_log->clear();
     const QString target = connectingText(host, portText);
     m_host.Write2StatusBox(target + QStringLiteral("\r\n"));
     if (dialogs().msgBox(target, Dialogs::Buttons::OkCancel) == Dialogs::Answer::Ok) {
-        enable(m_w.cmdConnect, false);
-        visible(m_w.cmdConnect, false);
-        enable(m_w.cmdDisconnect, true);
-        visible(m_w.cmdDisconnect, true);
+        m_view->showNetworkButtons(LinkView::NetworkButtons::Connected);
         m_state.HostName = host;
         m_state.Port = portText;
         m_state.LastComPort = 255;
@@ -399,7 +336,7 @@ bool ModemSession::connectWithin(const QString &host, quint16 port)
     idleButtons();
     m_state.ModemReady = false;
     m_host.Write2StatusBox(winsockErrorText(number, why) + QStringLiteral("\r\n"));
-    m_host.OpenMainRecordsets();
+    m_host.reloadAfterModemWork();
     m_host.setStatusPanel(1, noModemText());
     dialogs().msgBox(networkModemUnreachableText(host, port, why));
     return false;
@@ -463,11 +400,6 @@ QString modemRowNotReleasedText(const QString &why)
         .arg(why);
 }
 
-QString noModemText()
-{
-    return phrase(u"Ingen modem", u"Intet modem", u"Inget modem");
-}
-
 QString networkModemUnreachableText(const QString &host, quint16 port, const QString &why)
 {
     return phrase(u"Fikk ikke kontakt med nettverksmodemet på %1, port %2 (%3).\n"
@@ -486,19 +418,12 @@ QString networkModemUnreachableText(const QString &host, quint16 port, const QSt
 
 void ModemSession::idleButtons()
 {
-    visible(m_w.cmdConnect, true);
-    enable(m_w.cmdConnect, true);
-    enable(m_w.txtHostName, true);
-    enable(m_w.txtPort, true);
-    enable(m_w.Command2, false);
-    enable(m_w.Command3, false);
-    enable(m_w.cmdDisconnect, false);
-    visible(m_w.cmdDisconnect, false);
+    m_view->showNetworkButtons(LinkView::NetworkButtons::Idle);
 }
 
-void ModemSession::cmdDisconnect_Click()
+void ModemSession::disconnectNetworkModem()
 {
-    if (defer("cmdDisconnect_Click", &ModemSession::cmdDisconnect_Click))
+    if (defer("cmdDisconnect_Click", &ModemSession::disconnectNetworkModem))
         return;
     disconnectNow();
 }
@@ -519,61 +444,29 @@ bool ModemSession::networkConnected() const
     return m_network->state() == NetworkChannel::Connected;
 }
 
-void ModemSession::Command2_Click()
+void ModemSession::sendAt()
 {
     if (networkConnected())
         SendData(QByteArray("AT\r"));
 }
 
-void ModemSession::Command3_Click()
+void ModemSession::initModemWhenFree()
 {
-    if (defer("Command3_Click", &ModemSession::Command3_Click))
+    if (defer("Command3_Click", &ModemSession::initModemWhenFree))
         return;
     InitModem();
 }
 
-void ModemSession::ComShowCom_Click()
-{
-    if (!m_w.ComShowCom)
-        return;
-    // The caption may be another language's since a switch: the view itself says which.
-    const bool show = m_w.rtfTerminalScreen ? m_w.rtfTerminalScreen->isHidden()
-                                            : m_w.ComShowCom->text() != terminalButtonCaption(true);
-    visible(m_w.rtfTerminalScreen, show);
-    m_w.ComShowCom->setText(terminalButtonCaption(show));
-}
-
-void ModemSession::Image_Click()
-{
-    ComShowCom_Click();
-    visible(m_w.ComShowCom, m_w.rtfTerminalScreen && m_w.rtfTerminalScreen->isVisible());
-}
-
-void ModemSession::mnuSMSSendingsbekreftelseAv_Click()
+void ModemSession::setDeliveryReports(bool on)
 {
     const auto marks = qScopeGuard([this] { markLinkChoice(); });
-    if (defer("mnuSMSSendingsbekreftelseAv_Click",
-              &ModemSession::mnuSMSSendingsbekreftelseAv_Click))
+    const auto again = [this, on] { setDeliveryReports(on); };
+    if (m_exchange->deferIfBusy(on ? QStringLiteral("mnuSMSSendingsbekreftelsePå_Click")
+                                   : QStringLiteral("mnuSMSSendingsbekreftelseAv_Click"),
+                                again))
         return;
-    m_state.SMSREPORT = false;
-    if (m_w.mnuSMSSendingsbekreftelseAv)
-        m_w.mnuSMSSendingsbekreftelseAv->setChecked(true);
-    if (m_w.mnuSMSSendingsbekreftelsePå)
-        m_w.mnuSMSSendingsbekreftelsePå->setChecked(false);
-    InitModem();
-}
-
-void ModemSession::mnuSMSSendingsbekreftelsePå_Click()
-{
-    const auto marks = qScopeGuard([this] { markLinkChoice(); });
-    if (defer("mnuSMSSendingsbekreftelsePå_Click",
-              &ModemSession::mnuSMSSendingsbekreftelsePå_Click))
-        return;
-    m_state.SMSREPORT = true;
-    if (m_w.mnuSMSSendingsbekreftelseAv)
-        m_w.mnuSMSSendingsbekreftelseAv->setChecked(false);
-    if (m_w.mnuSMSSendingsbekreftelsePå)
-        m_w.mnuSMSSendingsbekreftelsePå->setChecked(true);
+    m_state.SMSREPORT = on;
+    markLinkChoice();
     InitModem();
 }
 
@@ -611,7 +504,7 @@ void ModemSession::Winsock1_Connect()
 {
     m_connectedAt = m_clock->now();
     m_host.Write2StatusBox(connectedText() + QStringLiteral("\r\n"));
-    enable(m_w.cmdDisconnect, true);
+    m_view->showNetworkButtons(LinkView::NetworkButtons::LinkUp);
 }
 
 void ModemSession::Winsock1_Error(int number, const QString &description)
@@ -657,7 +550,7 @@ void ModemSession::linkLossStep()
             << "Not done: giving up the modem row after the link fell -" << why;
         m_host.Write2StatusBox(modemRowNotReleasedText(why) + QStringLiteral("\r\n"));
     }
-    m_host.OpenMainRecordsets();
+    m_host.reloadAfterModemWork();
 }
 
 } // namespace portiva

@@ -11,12 +11,7 @@
 #include <memory>
 #include <optional>
 
-class QAction;
-class QLineEdit;
-class QPushButton;
-class QTextEdit;
 class QTimer;
-class QWidget;
 
 namespace portiva
 {
@@ -36,16 +31,15 @@ class ModemDispatcher;
 class DatabaseWatch;
 class ReceivedSmsHandler;
 class ListingDrain;
+class LinkView;
+class Settings;
 
-// The window's controls the link handlers change; any may be missing.
 // The box shown when the network modem at host and port could not be reached, and why.
 QString networkModemUnreachableText(const QString &host, quint16 port, const QString &why);
 // The refusal of a typed TCP port that is a number but not one of 1-65535.
 QString tcpPortRangeText(const QString &typed);
 // The refusal of a typed COM port that is not a whole number from 1 to 254.
 QString comPortRangeText();
-// The status bar's modem panel when this workstation has no modem.
-QString noModemText();
 // The terminal button's caption: what a click does with the terminal view.
 QString terminalButtonCaption(bool terminalShown);
 // The status box's line when the link fell and the modem row could not be given up.
@@ -55,22 +49,9 @@ QString connectionCancelledText(const QString &host, const QString &port);
 // The status box's line when the network modem closes a new connection at once.
 QString closedAtOnceText();
 
-struct ModemWidgets {
-    QAction *mnuComPortCom[4] = {};
-    QAction *mnuComPortComNone = nullptr, *mnuComPortComOther = nullptr,
-            *mnuComPortWinsock = nullptr;
-    QAction *mnuSMSSendingsbekreftelseAv = nullptr, *mnuSMSSendingsbekreftelsePå = nullptr;
-    QLineEdit *txtHostName = nullptr, *txtPort = nullptr;
-    QPushButton *cmdConnect = nullptr, *cmdDisconnect = nullptr, *Command2 = nullptr,
-                *Command3 = nullptr, *ComShowCom = nullptr;
-    QTextEdit *rtfTerminalScreen = nullptr;
-    // The network-modem group shown only while the network modem is chosen.
-    QList<QWidget *> networkGroup;
-    QWidget *window = nullptr; // takes the hourglass
-};
-
-// Everything of the modem dialogue the main window owns, with the link handlers of its
-// menus and buttons.
+// Everything of the modem dialogue the main window owns: its parts, assembled, and the link the
+// operator chooses. The window's link menu and buttons (LinkPanel) call the choices below and
+// are shown what they do through a LinkView.
 class ModemSession : public QObject
 {
     Q_OBJECT
@@ -81,29 +62,33 @@ public:
                  std::unique_ptr<ModemClock> clock, QObject *parent = nullptr);
     ~ModemSession() override;
 
-    void setWidgets(const ModemWidgets &widgets);
-    // Reads the setting SerialDevice<n>; without it the default device is used.
-    void setSerialDeviceSetting(std::function<QString(int)> lookup)
-    {
-        m_deviceSetting = std::move(lookup);
-    }
+    // The window's side of the link choice; without one (nullptr), nothing is shown.
+    void setLinkView(LinkView *view);
+    // The store whose SerialDevice<n> names the device of COM n; without one, or without the
+    // setting, the default device is used.
+    void setSettings(const Settings *settings) { m_settings = settings; }
     void setPortPromptText(const QString &text) { m_portPromptText = text; }
     void setReceiver(ReceivedSmsHandler &receiver);
 
-    // Link (each deferred while an exchange runs).
+    // Opens the link of LastComPort, closing the one open.
     void OpenComPort();
-    void mnuComPortCom_Click(int n);
-    void mnuComPortComNone_Click();
-    void mnuComPortComOther_Click();
-    void mnuComPortWinsock_Click();
-    void cmdConnect_Click();
-    void cmdDisconnect_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void ComShowCom_Click();
-    void Image_Click();
-    void mnuSMSSendingsbekreftelseAv_Click();
-    void mnuSMSSendingsbekreftelsePå_Click();
+    // The operator's choices of the link, each deferred while an exchange runs. However a
+    // choice ends (taken, refused, cancelled, waiting), the view is shown the choice in force.
+    // A serial port 1 to 4 of the menu.
+    void chooseComPort(int n);
+    void chooseNoModem();
+    // Asks for the port's number (1 to 254).
+    void chooseOtherPort();
+    // Asks for host and port, then connects (the connection question first).
+    void chooseNetworkModem();
+    // Connects to the network modem of the host and port typed in the view.
+    void connectNetworkModem();
+    void disconnectNetworkModem();
+    // "AT" to a connected network modem.
+    void sendAt();
+    // The operator's Init Modem: once no exchange runs.
+    void initModemWhenFree();
+    void setDeliveryReports(bool on);
 
     void InitModem();
     void SendData(const QByteArray &OutString);
@@ -149,7 +134,6 @@ private:
     // Checks the link item of the current choice, and only that one (a menu item checks itself
     // when clicked, whatever becomes of the choice), and the delivery-report item in force.
     void markLinkChoice();
-    void showNetworkGroup(bool on);
     void idleButtons();
     void linkErrorBox(const QString &description);
     QString linkName() const;
@@ -163,7 +147,6 @@ private:
         ModemInit &m_init;
     };
     ChoiceScope operatorChoice();
-    void showTerminal();
 
     AppState &m_state;
     ModemHost &m_host;
@@ -182,8 +165,8 @@ private:
     std::unique_ptr<ListingDrain> m_drain;
     std::unique_ptr<ModemDispatcher> m_dispatcher;
     std::unique_ptr<DatabaseWatch> m_dbWatch;
-    ModemWidgets m_w;
-    std::function<QString(int)> m_deviceSetting;
+    LinkView *m_view;
+    const Settings *m_settings = nullptr;
     QString m_portPromptText = QStringLiteral("Velg Com Port");
     int m_openedChoice = -1;
     bool m_lossPending = false;

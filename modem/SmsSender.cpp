@@ -8,7 +8,7 @@
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
 #include "modem/StatusTexts.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
 

@@ -5,6 +5,11 @@
 namespace portiva
 {
 
+QString noModemText()
+{
+    return phrase(u"Ingen modem", u"Intet modem", u"Inget modem");
+}
+
 QString readyForMessagesText()
 {
     return phrase(u"Klar for innkommende SMS", u"Klar til indgående SMS",

@@ -8,6 +8,9 @@
 namespace portiva
 {
 
+// Panel 1, the modem, when this workstation has none.
+QString noModemText();
+
 // Panel 2, reception.
 QString readyForMessagesText();
 QString receivingMessagesText();

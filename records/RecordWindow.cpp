@@ -7,7 +7,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/CountingScope.h"
 #include "platform/ui/DataGrid.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/LanguageTable.h"

@@ -6,7 +6,7 @@
 // reload on AppState::ReloadRequested. A window is a subclass that names its query, its
 // columns and the features it has, and fills in the hooks where it differs.
 
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QFlags>
 #include <QList>

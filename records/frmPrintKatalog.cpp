@@ -2,7 +2,7 @@
 
 #include "platform/db/Recordset.h"
 #include "platform/ui/DataGrid.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"
 #include "records/RecordsLog.h"
 

@@ -7,6 +7,7 @@
 #include "platform/db/TextOrder.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/ui/QtDialogs.h"
 #include "platform/ui/ShutdownSignals.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
@@ -23,6 +24,8 @@ int Main(AppState &state, Settings &settings, const QString &commandLineDatabase
     state.CountryCode = settings.text(QStringLiteral("CountryCode"), QStringLiteral("47"));
     state.LogoCountryCode = settings.text(QStringLiteral("LogoCountryCode"), QStringLiteral("0"));
     setPhraseLanguage(state.CountryCode);
+    // The operator answers the program's boxes in windows of their own.
+    useQtDialogs();
     installBusyPointer();
     setListLanguage(state.CountryCode);
     // A logout or a shutdown of the desktop closes the program as its close box would.

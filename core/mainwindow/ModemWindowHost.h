@@ -17,8 +17,10 @@ public:
     void setModemResponse(const QString &text) override;
     QString modemOwnerShown() const override;
     void OpenMainRecordsets() override;
+    void refreshKeyUsers() override;
     void ProcessNewUsers() override;
     void setWaitCursor(bool on) override;
+    QDate today() const override;
 
 private:
     frmMain &m_window;

@@ -1,6 +1,6 @@
 #include "core/mainwindow/WindowFactory.h"
 
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/frmKeyProperties.h"
 #include "records/frmBrukere.h"
 #include "records/frmKEY.h"
 #include "records/frmLOGG.h"

@@ -1,16 +1,18 @@
 #include "core/mainwindow/frmMain.h"
 
 #include "admin/FuturePeriods.h"
-#include "admin/KeyPanel.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
-#include "admin/UserPanel.h"
+#include "admin/panels/KeyPanel.h"
+#include "admin/panels/KeyUsers.h"
+#include "admin/panels/MainViewBoxes.h"
+#include "admin/panels/UserPanel.h"
 #include "core/DatabaseMenu.h"
 #include "core/HelpFile.h"
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/WindowFactory.h"
 #include "modem/ModemSession.h"
+#include "modem/panels/LinkPanel.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -55,7 +57,8 @@ frmMain::~frmMain() = default;
 
 void frmMain::wireSubsystems()
 {
-    MainRecordsetsControls rc;
+    m_recordsets = std::make_unique<MainRecordsets>(m_state, *m_views);
+    MainViewBoxesControls rc;
     rc.KeyTXT = KeyTXT;
     rc.SMSRectxt = SMSRectxt;
     rc.Modemdata = Modemdata;
@@ -67,7 +70,7 @@ void frmMain::wireSubsystems()
     rc.PhoneDisplay = PhoneDisplay;
     rc.statusPanel1 = statusPanel(1);
     rc.txtHostName = txtHostName;
-    m_recordsets = std::make_unique<MainRecordsets>(m_state, *m_views, rc);
+    m_viewBoxes = std::make_unique<MainViewBoxes>(m_state, *m_recordsets, rc);
 
     KeyUsersControls kc;
     kc.keyNumber = KeyTXT[0];
@@ -82,18 +85,23 @@ void frmMain::wireSubsystems()
     kc.StatusLBL = StatusLBL;
     m_keyUsers = std::make_unique<KeyUsers>(m_state, *m_views, texts, UserGridSortKey, kc);
 
-    DatabaseMenuHooks hooks;
-    hooks.busy = [this] { return QueueWorkerBusy || ReadingMessages || exchangeInProgress(); };
-    hooks.timers = [this] { return QList<QTimer *>{TimerCom, TimerSEND_SMS}; };
-    hooks.texts = [this] {
-        return DatabaseMenuTexts{texts.WaitForSendingText, texts.CompactWarningText,
-                                 texts.CompactDoneText, texts.CompactFailedText};
-    };
-    hooks.OpenMainRecordsets = [this] { OpenMainRecordsets(); };
-    hooks.ShowKeyUsers = [this] { ShowKeyUsers(); };
-    hooks.releaseModemRow = [this] { releaseModemRow(); };
-    hooks.claimModemAfterChange = [this] { claimModemAfterDatabaseChange(); };
-    m_dbMenu = std::make_unique<DatabaseMenu>(m_state, this, std::move(hooks));
+    m_dbMenu = std::make_unique<DatabaseMenu>(m_state, this, *this);
+}
+
+bool frmMain::databaseWorkRefused() const
+{
+    return QueueWorkerBusy || ReadingMessages || exchangeInProgress();
+}
+
+QList<QTimer *> frmMain::timersHeldStill() const
+{
+    return {TimerCom, TimerSEND_SMS};
+}
+
+DatabaseMenuTexts frmMain::databaseMenuTexts() const
+{
+    return {texts.WaitForSendingText, texts.CompactWarningText, texts.CompactDoneText,
+            texts.CompactFailedText};
 }
 
 void frmMain::setHelpOpener(std::function<bool(const QString &)> opener)
@@ -106,11 +114,18 @@ void frmMain::setHelpOpener(std::function<bool(const QString &)> opener)
     m_helpOpener = std::move(opener);
 }
 
+void frmMain::setSettings(Settings *settings)
+{
+    m_settings = settings;
+    if (m_modem)
+        m_modem->setSettings(settings);
+}
+
 Settings &frmMain::settings()
 {
     if (!m_settings) {
         m_ownSettings = std::make_unique<Settings>();
-        m_settings = m_ownSettings.get();
+        setSettings(m_ownSettings.get());
     }
     return *m_settings;
 }

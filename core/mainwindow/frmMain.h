@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/panels/PanelHost.h"
+#include "core/DatabaseMenu.h"
 #include "modem/ExchangeGuard.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"
@@ -33,23 +35,24 @@ namespace portiva
 class Settings;
 class frmHelp;
 class ModemSession;
+class LinkPanel;
 class ModemWindowHost;
 class UpDown;
 class WaitingWalk;
 class WindowFactory;
 struct MainViews;
 class MainRecordsets;
+class MainViewBoxes;
 class KeyUsers;
 class UserPanel;
 class KeyPanel;
-class DatabaseMenu;
 enum class WindowKind;
 
 // The operator's main window. It carries the menus, the link and modem state, the terminal
 // view, the key unit in view with its users, and the newest received SMS. The work of each
 // subsystem lives in that subsystem's own objects; this class lays out the controls, owns
 // those objects and keeps the public procedures as forwarders.
-class frmMain : public QMainWindow
+class frmMain : public QMainWindow, public PanelHost, public DatabaseMenuHost
 {
     Q_OBJECT
 public:
@@ -62,15 +65,15 @@ public:
 
     // ---- public procedures ----
     void Write2StatusBox(const QString &MessageEntry);
-    void CLEAR_INPUT();
+    void CLEAR_INPUT() override;
     void Read_SMS_MessageTEXT();
     QString Get_CMGS();
     void SendData(const QString &text);
     void ReceiveData(const QString &text);
 
     // ---- reload interface ----
-    void OpenMainRecordsets();
-    void ShowKeyUsers();
+    void OpenMainRecordsets() override;
+    void ShowKeyUsers() override;
 
     // ---- window events ----
     void Form_Load();
@@ -80,12 +83,12 @@ public:
 
     // ---- injection (tests and start-up) ----
     // The settings store Form_Load reads and the unload writes; without one the user's own.
-    void setSettings(Settings *settings) { m_settings = settings; }
+    void setSettings(Settings *settings);
     void setWindowFactory(WindowFactory *factory) { m_factory = factory; }
     // Opens the help file; false when it could not be opened.
     void setHelpOpener(std::function<bool(const QString &)> opener);
     void setClock(std::function<QDate()> today) { m_today = std::move(today); }
-    QDate today() const { return m_today(); }
+    QDate today() const override { return m_today(); }
 
     // ---- members named by the program ----
     MainTexts texts;
@@ -244,6 +247,9 @@ private:
     void unloadSteps();
     void saveSettings();
     void restartSendTimer(int interval);
+    // The panels' reload with no box on a failure, and their rule for the send timer.
+    void reloadQuietly() override;
+    void restartSendTimerForOperator() override;
     Settings &settings();
 
     // Menus (frmMainMenus.cpp).
@@ -252,13 +258,17 @@ private:
 
     // Modem hooks (frmMainModem.cpp): the modem objects fill these in.
     void setupModem();
-    void claimModemAfterDatabaseChange();
+    void claimModemAfterDatabaseChange() override;
     void OpenComPort();
     void InitModem();
     void TimerCom_Timer();
     void TimerSEND_SMS_Timer();
     void closeSerialPort();
-    void releaseModemRow();
+    void releaseModemRow() override;
+    // What the database menu asks of the window.
+    bool databaseWorkRefused() const override;
+    QList<QTimer *> timersHeldStill() const override;
+    DatabaseMenuTexts databaseMenuTexts() const override;
     bool exchangeInProgress() const;
 
     // Language map of this window (frmMainLanguage.cpp).
@@ -268,8 +278,10 @@ private:
     AppState &m_state;
     std::unique_ptr<ModemWindowHost> m_modemHost;
     std::unique_ptr<ModemSession> m_modem;
+    std::unique_ptr<LinkPanel> m_linkPanel;
     std::unique_ptr<MainViews> m_views;
     std::unique_ptr<MainRecordsets> m_recordsets;
+    std::unique_ptr<MainViewBoxes> m_viewBoxes;
     std::unique_ptr<KeyUsers> m_keyUsers;
     std::unique_ptr<WaitingWalk> m_waitingWalk;
     std::unique_ptr<UserPanel> m_userPanel;

@@ -2,10 +2,10 @@
 // and their events connected to the handlers there.
 
 #include "admin/FuturePeriods.h"
-#include "admin/KeyPanel.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
-#include "admin/UserPanel.h"
+#include "admin/panels/KeyPanel.h"
+#include "admin/panels/KeyUsers.h"
+#include "admin/panels/UserPanel.h"
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/UpDown.h"
 #include "core/mainwindow/frmMain.h"
@@ -40,6 +40,16 @@ void frmMain::CLEAR_INPUT()
     m_userPanel->CLEAR_INPUT();
 }
 
+void frmMain::reloadQuietly()
+{
+    m_recordsets->openAll();
+}
+
+void frmMain::restartSendTimerForOperator()
+{
+    restartSendTimer(3000);
+}
+
 void frmMain::wireAdmin()
 {
     UserPanelControls c;
@@ -55,27 +65,18 @@ void frmMain::wireAdmin()
     c.TabStrip1 = TabStrip1;
     c.DataGrid1 = DataGrid1;
 
-    UserPanelHooks h;
-    h.OpenMainRecordsets = [this] { OpenMainRecordsets(); };
-    h.reloadQuietly = [this] { m_recordsets->openAll(); };
-    h.ShowKeyUsers = [this] { ShowKeyUsers(); };
-    h.restartSendTimer = [this] { restartSendTimer(3000); };
-    h.today = [this] { return today(); };
-    h.QueueNotEmpty = &QueueNotEmpty;
-    h.ManualSMSBusy = &ManualSMSBusy;
-    h.REGNYBRUKER = &REGNYBRUKER;
-    h.UserGridActive = &UserGridActive;
-    h.UserGridSortKey = &UserGridSortKey;
-    m_userPanel = std::make_unique<UserPanel>(m_state, *m_views, texts, *m_keyUsers, c, h);
+    UserPanelFlags flags;
+    flags.QueueNotEmpty = &QueueNotEmpty;
+    flags.ManualSMSBusy = &ManualSMSBusy;
+    flags.REGNYBRUKER = &REGNYBRUKER;
+    flags.UserGridActive = &UserGridActive;
+    flags.UserGridSortKey = &UserGridSortKey;
+    m_userPanel =
+        std::make_unique<UserPanel>(m_state, *m_views, texts, *m_keyUsers, c, *this, flags);
     UserPanel *panel = m_userPanel.get();
 
-    KeyPanelHooks k;
-    k.CLEAR_INPUT = [this] { CLEAR_INPUT(); };
-    k.OpenMainRecordsets = [this] { OpenMainRecordsets(); };
-    k.ShowKeyUsers = [this] { ShowKeyUsers(); };
-    k.TabStrip1_Click = [panel] { panel->TabStrip1_Click(); };
-    k.showReceivedSms = [this] { m_recordsets->showReceivedSms(); };
-    m_keyPanel = std::make_unique<KeyPanel>(m_state, *m_views, k, SMSRectxt, PhoneDisplay);
+    m_keyPanel = std::make_unique<KeyPanel>(m_state, *m_views, *this, *panel, *m_recordsets,
+                                            SMSRectxt, PhoneDisplay);
     KeyPanel *keys = m_keyPanel.get();
 
     connect(cmdNyBruker, &QPushButton::clicked, panel, &UserPanel::cmdNyBruker_Click);
@@ -90,7 +91,7 @@ void frmMain::wireAdmin()
     connect(Saldo, &QLineEdit::textChanged, panel, &UserPanel::Saldo_Change);
     connect(UpDown3, &UpDown::downClick, panel, &UserPanel::UpDown3_DownClick);
     connect(UpDown3, &UpDown::upClick, panel, &UserPanel::UpDown3_UpClick);
-    m_keyUsers->setRowChanged([panel] { panel->UserGridRowChange(); });
+    connect(m_keyUsers.get(), &KeyUsers::rowChanged, panel, &UserPanel::UserGridRowChange);
 
     // A header click sorts; it must not select a column or move the current cell.
     QHeaderView *header = DataGrid1->horizontalHeader();

@@ -12,8 +12,8 @@
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/ui/WindowRegistry.h"
 #include "platform/vb/Error.h"
 

@@ -1,13 +1,13 @@
 // The menu bar's handlers: windows opened by the menus, language, help, about and exit.
 
-#include "admin/KeyUsers.h"
+#include "admin/panels/KeyUsers.h"
 #include "core/frmAbout.h"
 #include "core/frmHelp.h"
 #include "core/mainwindow/WindowFactory.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/db/TextOrder.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/ui/WindowRegistry.h"
 #include "programstate/Phrase.h"
 

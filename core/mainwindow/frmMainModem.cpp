@@ -1,8 +1,8 @@
 // The main window's side of the modem work: it owns the modem session of modem/, hands it
 // the controls and forwards its public procedures to it.
 
-#include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
 #include "core/mainwindow/MainWindowLog.h"
 #include "core/mainwindow/ModemWindowHost.h"
 #include "core/mainwindow/frmMain.h"
@@ -14,12 +14,13 @@
 #include "modem/ModemSession.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
+#include "modem/panels/LinkPanel.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
 
 #include <QAction>
@@ -92,9 +93,16 @@ QString ModemWindowHost::modemOwnerShown() const
 void ModemWindowHost::OpenMainRecordsets()
 {
     m_window.OpenMainRecordsets();
-    // The modem road marks rights as their commands go out, and other workstations change
-    // them too: the grid follows without waiting for the operator's next action.
+}
+
+void ModemWindowHost::refreshKeyUsers()
+{
     m_window.keyUsers().refreshIfChanged();
+}
+
+QDate ModemWindowHost::today() const
+{
+    return m_window.today();
 }
 
 void ModemWindowHost::setWaitCursor(bool on)
@@ -132,43 +140,18 @@ void frmMain::setupModem()
     w.rtfTerminalScreen = rtfTerminalScreen;
     w.networkGroup = {LabelTCPIP, lblHostName, lblPort,           txtHostName, txtPort,   Command2,
                       Command3,   txtMessages, rtfTerminalScreen, Line1,       ComShowCom};
-    w.window = this;
-    m_modem->setWidgets(w);
+    m_linkPanel = std::make_unique<LinkPanel>(*m_modem, w);
     // The session owns the reader of received SMS; it reloads this window after each one, the
     // user grid as far as the answer changed what it shows.
-    auto *inbox = new ReceivedSmsReader(m_modem->context(),
-                                        {[this] { OpenMainRecordsets(); },
-                                         [this] { m_keyUsers->refreshIfChanged(); },
-                                         [this] { return today(); }},
-                                        m_modem.get());
+    auto *inbox = new ReceivedSmsReader(m_modem->context(), m_modem.get());
     m_modem->setReceiver(*inbox);
-    m_modem->setSerialDeviceSetting([this](int n) {
-        return m_settings || m_ownSettings
-                   ? settings().text(QStringLiteral("SerialDevice%1").arg(n))
-                   : QString();
-    });
+    m_modem->setSettings(m_settings);
 
-    ModemSession *s = m_modem.get();
-    for (int i = 0; i < 4; ++i) {
-        QAction *item = w.mnuComPortCom[i];
-        connect(item, &QAction::triggered, this, [s, i] { s->mnuComPortCom_Click(i + 1); });
-    }
-    connect(mnuComPortComNone, &QAction::triggered, s, &ModemSession::mnuComPortComNone_Click);
-    connect(mnuComPortComOther, &QAction::triggered, s, &ModemSession::mnuComPortComOther_Click);
-    connect(mnuComPortWinsock, &QAction::triggered, s, &ModemSession::mnuComPortWinsock_Click);
-    connect(mnuSMSSendingsbekreftelseAv, &QAction::triggered, s,
-            &ModemSession::mnuSMSSendingsbekreftelseAv_Click);
-    connect(mnuSMSSendingsbekreftelsePå, &QAction::triggered, s,
-            &ModemSession::mnuSMSSendingsbekreftelsePå_Click);
-    connect(cmdConnect, &QPushButton::clicked, s, &ModemSession::cmdConnect_Click);
-    connect(cmdDisconnect, &QPushButton::clicked, s, &ModemSession::cmdDisconnect_Click);
-    connect(Command2, &QPushButton::clicked, s, &ModemSession::Command2_Click);
-    connect(Command3, &QPushButton::clicked, s, &ModemSession::Command3_Click);
-    connect(ComShowCom, &QPushButton::clicked, s, &ModemSession::ComShowCom_Click);
+    LinkPanel *p = m_linkPanel.get();
     for (QLabel *picture : {Image1, Image2})
-        picture->installEventFilter(new ClickFilter(picture, [s] { s->Image_Click(); }));
+        picture->installEventFilter(new ClickFilter(picture, [p] { p->Image_Click(); }));
     // A close asked for during an initialisation or a message read goes ahead after it.
-    connect(s, &ModemSession::exchangeEnded, this, [this] {
+    connect(m_modem.get(), &ModemSession::exchangeEnded, this, [this] {
         if (m_closePending)
             QTimer::singleShot(0, this, &QWidget::close);
     });

@@ -2,7 +2,7 @@
 
 #include "platform/db/Recordset.h"
 #include "platform/ui/CountingScope.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -4,8 +4,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/phrase/Phrase.h"
 #include "platform/ui/CountingScope.h"
-#include "platform/ui/Guard.h"
-#include "platform/ui/UiLog.h"
+#include "platform/dialogs/Guard.h"
+#include "platform/dialogs/UiLog.h"
 
 namespace portiva
 {

@@ -3,7 +3,7 @@
 // A database with three key units the operator's level lets him see and one it hides, the
 // program-wide state the properties window reads, and small helpers to act on its controls.
 
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/frmKeyProperties.h"
 #include "modem/GsmCharTables.h"
 #include "platform/db/Connection.h"
 #include "programstate/AppState.h"

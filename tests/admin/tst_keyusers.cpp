@@ -1,8 +1,9 @@
 // The main window's reload interface: recordsets, key units by level, user tabs and lists.
 
-#include "admin/KeyUsers.h"
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
+#include "admin/panels/MainViewBoxes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "programstate/AppState.h"
@@ -123,7 +124,7 @@ private slots:
     {
         MainViews views;
         QLineEdit number, name;
-        MainRecordsetsControls controls;
+        MainViewBoxesControls controls;
         controls.KeyTXT = {&number, &name};
         QVector<QLineEdit *> sms;
         QList<std::shared_ptr<QLineEdit>> keep;
@@ -134,7 +135,9 @@ private slots:
         controls.SMSRectxt = sms;
         m_state.CurrentSecurityLevel = "5";
         m_state.SelectedKeyNummer = "+4790000005";
-        MainRecordsets(m_state, views, controls).openAll();
+        MainRecordsets reload(m_state, views);
+        MainViewBoxes boxes(m_state, reload, controls);
+        reload.openAll();
         QCOMPARE(number.text(), QString("+4790000005"));
         QCOMPARE(m_state.SelectedKeyName, QString("Dør +4790000005"));
         QCOMPARE(views.adoSELECTEDBrukereRS->RecordCount(), 5);
@@ -147,7 +150,7 @@ private slots:
 
         // A unit the level does not list: nothing in view, the unit's rights not opened.
         m_state.SelectedKeyNummer = "+4790000007";
-        MainRecordsets(m_state, views, controls).openAll();
+        reload.openAll();
         QVERIFY(views.adoKEYRS->EOF());
         QCOMPARE(number.text(), QString());
         QCOMPARE(m_state.SelectedKeyName, QString());

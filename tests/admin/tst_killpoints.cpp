@@ -6,7 +6,7 @@
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
 #include "admin/UserAdmin.h"
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/frmKeyProperties.h"
 #include "helper_adminfixture.h"
 #include "modem/GsmCharTables.h"
 #include "platform/db/Connection.h"

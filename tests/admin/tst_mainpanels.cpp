@@ -1,7 +1,7 @@
 // The key and user panels of the real main window, offscreen, controls found by name.
 
-#include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"

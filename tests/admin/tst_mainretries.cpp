@@ -4,8 +4,8 @@
 // value the file's rules refuse), then tried again as the operator tries it: the second try
 // writes the whole action, and the file holds it once.
 
-#include "admin/KeyUsers.h"
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/KeyUsers.h"
+#include "admin/panels/frmKeyProperties.h"
 #include "core/mainwindow/frmMain.h"
 #include "modem/GsmCharTables.h"
 #include "platform/db/Connection.h"

@@ -1,6 +1,6 @@
 // The refusals the program adds beyond the language table follow the chosen language.
 #include "admin/CommandLanguage.h"
-#include "admin/KeyPropTexts.h"
+#include "admin/panels/KeyPropTexts.h"
 #include "modem/SendQueue.h"
 #include "programstate/Phrase.h"
 

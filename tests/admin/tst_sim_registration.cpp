@@ -1,7 +1,7 @@
 // Rights typed into the real main window, or waiting to come into force, go out as command SMS
 // over the simulated modem, and the simulated key unit's answers come back and are stored.
 
-#include "admin/KeyUsers.h"
+#include "admin/panels/KeyUsers.h"
 #include "helper_simsite.h"
 #include "records/frmKEY.h"
 #include "tests/support/GridRows.h"

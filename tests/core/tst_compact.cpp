@@ -69,13 +69,26 @@ private slots:
     void fileDialogOffersTheAccessFilter();
 
 private:
-    struct Menu {
+    // The main window as the menu sees it: each call noted, with whether the line poll ran.
+    struct Menu : DatabaseMenuHost {
         AppState state;
         QWidget parent;
         QStringList log;
         bool busy = false;
-        QTimer timerCom, timerSend;
+        mutable QTimer timerCom, timerSend; // the menu holds them still
         std::unique_ptr<DatabaseMenu> menu;
+        void note(const char *what)
+        {
+            log << QString::fromLatin1(what) +
+                       (timerCom.isActive() ? QStringLiteral(" (timer running)") : QString());
+        }
+        bool databaseWorkRefused() const override { return busy; }
+        QList<QTimer *> timersHeldStill() const override { return {&timerCom, &timerSend}; }
+        DatabaseMenuTexts databaseMenuTexts() const override { return kTexts; }
+        void OpenMainRecordsets() override { note("OpenMainRecordsets"); }
+        void ShowKeyUsers() override { note("ShowKeyUsers"); }
+        void releaseModemRow() override { note("releaseModemRow"); }
+        void claimModemAfterDatabaseChange() override { note("claimModemAfterChange"); }
     };
     std::unique_ptr<Menu> makeMenu(const QString &dbPath);
 
@@ -235,20 +248,7 @@ std::unique_ptr<TestCompact::Menu> TestCompact::makeMenu(const QString &dbPath)
     m->timerCom.setInterval(1000);
     m->timerCom.start();
     m->timerSend.setInterval(60000);
-    Menu *raw = m.get();
-    auto note = [raw](const char *what) {
-        raw->log << QString::fromLatin1(what) +
-                        (raw->timerCom.isActive() ? QStringLiteral(" (timer running)") : QString());
-    };
-    DatabaseMenuHooks hooks;
-    hooks.busy = [raw] { return raw->busy; };
-    hooks.timers = [raw] { return QList<QTimer *>{&raw->timerCom, &raw->timerSend}; };
-    hooks.texts = [] { return kTexts; };
-    hooks.OpenMainRecordsets = [note] { note("OpenMainRecordsets"); };
-    hooks.ShowKeyUsers = [note] { note("ShowKeyUsers"); };
-    hooks.releaseModemRow = [note] { note("releaseModemRow"); };
-    hooks.claimModemAfterChange = [note] { note("claimModemAfterChange"); };
-    m->menu = std::make_unique<DatabaseMenu>(m->state, &m->parent, hooks);
+    m->menu = std::make_unique<DatabaseMenu>(m->state, &m->parent, *m);
     return m;
 }
 

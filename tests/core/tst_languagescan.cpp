@@ -3,7 +3,7 @@
 // or that read alike in the three languages; and every text with a letter of the three
 // languages stands whole in its control, its marks inside the control's line.
 
-#include "admin/KeyPanel.h"
+#include "admin/panels/KeyPanel.h"
 #include "core/frmAbout.h"
 #include "core/frmLogin.h"
 #include "core/frmSplash.h"
@@ -11,8 +11,8 @@
 #include "modem/StatusTexts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Dialogs.h"
 #include "programstate/AppState.h"
 #include "programstate/LanguageTable.h"
 #include "programstate/Phrase.h"

@@ -9,9 +9,9 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemSession.h"
 #include "platform/db/Connection.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
-#include "platform/ui/Dialogs.h"
 #include "programstate/AppState.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
@@ -27,6 +27,14 @@ namespace portiva::test
 struct StationHost : ModemHost {
     QString panel2;
     QStringList statusBox;
+    // The reloads of the received-SMS reader, which reloads while it reads messages.
+    const ModemFlags *flags = nullptr;
+    int reloads = 0;
+    void OpenMainRecordsets() override
+    {
+        if (flags && flags->ReadingMessages)
+            ++reloads;
+    }
     void setStatusPanel(int p, const QString &t) override
     {
         if (p == 2)
@@ -42,14 +50,15 @@ struct Station {
     ModemFlags flags;
     ModemSession session;
     ReceivedSmsReader reader;
-    int reloads = 0;
+    int &reloads = host.reloads;
 
     explicit Station(std::shared_ptr<Connection> db, double scale = 0.05)
         : session(state, host, TimerCom, TimerSEND_SMS, flags, std::make_unique<SerialLink>(),
                   std::make_unique<TcpLink>(), ModemTiming().scaled(scale),
                   std::make_unique<RealModemClock>()),
-          reader(session.context(), {[this] { ++reloads; }, {}, {}})
+          reader(session.context())
     {
+        host.flags = &flags;
         state.SharedConnection = std::move(db);
         state.CurrentComputerName = QStringLiteral("PC-A");
         session.setReceiver(reader);

@@ -2,7 +2,7 @@
 // TCP, on real time scaled down.
 
 #include "helper_station.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/modemsim/ModemSim.h"

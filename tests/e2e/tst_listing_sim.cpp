@@ -5,7 +5,7 @@
 
 #include "helper_station.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/modemsim/ModemSim.h"

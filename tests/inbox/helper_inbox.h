@@ -26,8 +26,16 @@ namespace portiva::test
 struct InboxHost : ModemHost {
     QMap<int, QString> panels;
     QString modemResponse;
+    int reloads = 0, keyUserRebuilds = 0;
+    // The rig's day, and the short date the system would write for it.
+    QDate day = QDate(2009, 5, 10);
+    QString shortDate = QStringLiteral("10.05.2009");
     void setStatusPanel(int p, const QString &t) override { panels[p] = t; }
     void setModemResponse(const QString &t) override { modemResponse = t; }
+    void OpenMainRecordsets() override { ++reloads; }
+    void refreshKeyUsers() override { ++keyUserRebuilds; }
+    QDate today() const override { return day; }
+    QString shortDateText(const QDate &) const override { return shortDate; }
 };
 
 // How the scripted modem answers the listing and the deletions.
@@ -59,14 +67,10 @@ struct InboxRig {
     LineReader reader{link, clock, log, timing, exchange};
     QTimer TimerCom, TimerSEND_SMS;
     ModemContext ctx{state, link, reader, clock, timing, exchange, host, TimerCom, TimerSEND_SMS};
-    int reloads = 0, keyUserRebuilds = 0;
-    // The rig's day, and the short date the system would write for it.
-    QDate today = QDate(2009, 5, 10);
-    QString shortDate = QStringLiteral("10.05.2009");
-    ReceivedSmsReader inbox{ctx,
-                            {[this] { ++reloads; }, [this] { ++keyUserRebuilds; },
-                             [this] { return today; },
-                             [this](const QDate &) { return shortDate; }}};
+    int &reloads = host.reloads, &keyUserRebuilds = host.keyUserRebuilds;
+    QDate &today = host.day;
+    QString &shortDate = host.shortDate;
+    ReceivedSmsReader inbox{ctx};
     // Set when a timer ran or ReadingMessages was clear while the call waited for the modem.
     bool pollSeenDuringCall = false;
     int deleteErrorsLeft = 0;

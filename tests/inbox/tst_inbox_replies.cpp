@@ -357,7 +357,7 @@ void TestInboxReplies::messageListedAgainIsTakenOnce()
     // The right changes meanwhile; the message listed again must not set it back.
     rig.exec("UPDATE TBLbrukere SET Status = 'Slett' WHERE KeyNummer = ?", {K});
 
-    ReceivedSmsReader restarted{rig.ctx, {}};
+    ReceivedSmsReader restarted{rig.ctx};
     rig.serial.script.written.clear();
     rig.script(kConfirmation, false, ModemScript::Normal);
     rig.handle(header(8, K), &restarted);

@@ -6,9 +6,9 @@
 #include "modem/ModemHost.h"
 #include "modem/ModemSession.h"
 #include "platform/db/Connection.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
-#include "platform/ui/Dialogs.h"
 #include "programstate/AppState.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
@@ -25,9 +25,15 @@ using portiva::modemsim::ModemSim;
 namespace
 {
 
+// The rig's day, as the system would write it.
+struct DayHost : ModemHost {
+    QDate today() const override { return QDate(2009, 5, 10); }
+    QString shortDateText(const QDate &) const override { return QStringLiteral("10.05.2009"); }
+};
+
 struct Workstation {
     AppState state;
-    ModemHost host;
+    DayHost host;
     QTimer TimerCom, TimerSEND_SMS;
     ModemFlags flags;
     ModemSession session;
@@ -37,10 +43,7 @@ struct Workstation {
         : session(state, host, TimerCom, TimerSEND_SMS, flags, std::make_unique<SerialLink>(),
                   std::make_unique<TcpLink>(), ModemTiming().scaled(0.05),
                   std::make_unique<RealModemClock>()),
-          reader(session.context(), {{},
-                                     {},
-                                     [] { return QDate(2009, 5, 10); },
-                                     [](const QDate &) { return QStringLiteral("10.05.2009"); }})
+          reader(session.context())
     {
         state.SharedConnection = std::move(db);
         state.CurrentComputerName = QStringLiteral("PC-A");

@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/link/SerialLink.h"
 #include "platform/link/TcpLink.h"
+#include "platform/settings/Settings.h"
 #include "programstate/AppState.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
@@ -26,6 +27,7 @@ struct Workstation {
     QTimer TimerCom, TimerSEND_SMS;
     ModemFlags flags;
     ModemTiming timing;
+    std::unique_ptr<Settings> settings;
     ModemSession session{state,
                          host,
                          TimerCom,
@@ -42,6 +44,13 @@ struct Workstation {
     {
         state.SharedConnection = std::move(db);
         state.CurrentComputerName = computer;
+    }
+    // COM n is device, as the setting SerialDevice<n> of a settings file says.
+    void setSerialDevice(int n, const QString &device, const QString &settingsFile)
+    {
+        settings = std::make_unique<Settings>(settingsFile);
+        settings->setText(QStringLiteral("SerialDevice%1").arg(n), device);
+        session.setSettings(settings.get());
     }
     QString owner() const
     {

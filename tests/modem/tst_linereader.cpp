@@ -193,7 +193,8 @@ void TestLineReader::noticeInsideExchangeIsKept()
 {
     Rig rig(true);
     QStringList dispatched;
-    rig.exchange.dispatchNotice = [&](const QString &n) { dispatched << n; };
+    QObject::connect(&rig.exchange, &ExchangeState::noticeAfterExchange,
+                     [&](const QString &n) { dispatched << n; });
     {
         ExchangeGuard guard(rig.exchange, rig.exchange.flags.QueueWorkerBusy);
         rig.arrive(0, "\r\n+CDSI: \"SM\",7\r\n\r\n+CMTI: \"SM\",6\r\n\r\n> ");
@@ -214,7 +215,8 @@ void TestLineReader::keptNoticeWaitsForTheNextExchange()
     Rig rig(true);
     QStringList dispatched;
     QStringList seenInsideSecond;
-    rig.exchange.dispatchNotice = [&](const QString &n) { dispatched << n; };
+    QObject::connect(&rig.exchange, &ExchangeState::noticeAfterExchange,
+                     [&](const QString &n) { dispatched << n; });
     {
         ExchangeGuard send(rig.exchange, rig.exchange.flags.QueueWorkerBusy);
         rig.exchange.noteLine(QStringLiteral("+CMTI: \"SM\",6"));

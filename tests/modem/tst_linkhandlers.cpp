@@ -1,5 +1,6 @@
 #include "helper_rig.h"
 #include "modem/ModemSession.h"
+#include "modem/panels/LinkPanel.h"
 #include "platform/link/SerialLink.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -24,6 +25,7 @@ struct LinkRig {
     FakeSerialChannel *serial = nullptr;
     FakeNetworkChannel *network = nullptr;
     std::unique_ptr<ModemSession> session;
+    std::unique_ptr<LinkPanel> panel;
     QAction com[4], none, other, winsock;
 
     LinkRig()
@@ -60,18 +62,7 @@ struct LinkRig {
         other.setText(QStringLiteral("ComOther"));
         hostName.setText(QStringLiteral("127.0.0.1"));
         port.setText(QStringLiteral("23"));
-        session->setWidgets(w);
-    }
-    // The items as the menu has them: a click checks the item itself before its handler runs.
-    void wireMenu()
-    {
-        ModemSession *s = session.get();
-        for (int i = 0; i < 4; ++i)
-            QObject::connect(&com[i], &QAction::triggered, s,
-                             [s, i] { s->mnuComPortCom_Click(i + 1); });
-        QObject::connect(&none, &QAction::triggered, s, &ModemSession::mnuComPortComNone_Click);
-        QObject::connect(&other, &QAction::triggered, s, &ModemSession::mnuComPortComOther_Click);
-        QObject::connect(&winsock, &QAction::triggered, s, &ModemSession::mnuComPortWinsock_Click);
+        panel = std::make_unique<LinkPanel>(*session, w);
     }
     QLineEdit hostName, port;
     QPushButton connect, disconnect, at, init;
@@ -145,8 +136,8 @@ void TestLinkHandlers::menuChecksTheChoiceInForce()
     QFETCH(QString, item);
     QFETCH(QStringList, answers);
     QFETCH(int, inForce);
+    // The items as the menu has them: a click checks the item itself before its handler runs.
     LinkRig rig;
-    rig.wireMenu();
     rig.state.LastComPort = 1;
     rig.session->OpenComPort();
     ScriptedDialogs dialogs;
@@ -219,7 +210,7 @@ void TestLinkHandlers::otherPortAnswers()
     rig.session->OpenComPort();
     ScriptedDialogs dialogs;
     dialogs.answerInput(answer.isNull() ? std::nullopt : std::optional<QString>(answer));
-    rig.session->mnuComPortComOther_Click();
+    rig.panel->mnuComPortComOther_Click();
     QCOMPARE(dialogs.calls().at(0).title, QStringLiteral("Com Port"));
     QCOMPARE(dialogs.calls().at(0).defaultText, QStringLiteral("5"));
     if (port == 0) {
@@ -264,10 +255,10 @@ void TestLinkHandlers::openFailureNamesTheChosenItem()
     rig.serial->failOpen = true;
     ScriptedDialogs dialogs;
     if (item == QLatin1String("com2")) {
-        rig.session->mnuComPortCom_Click(2);
+        rig.panel->mnuComPortCom_Click(2);
     } else {
         dialogs.answerInput(item);
-        rig.session->mnuComPortComOther_Click();
+        rig.panel->mnuComPortComOther_Click();
     }
     const QString why =
         QStringLiteral("Modemporten %1 ble ikke åpnet: porten finnes ikke.").arg(device);
@@ -319,7 +310,7 @@ void TestLinkHandlers::networkConnectRefusals()
     ScriptedDialogs dialogs;
     dialogs.answer(Dialogs::Answer::Ok);
     const qint64 start = rig.session->clock().now();
-    rig.session->cmdConnect_Click();
+    rig.panel->cmdConnect_Click();
     QCOMPARE(dialogs.texts(), boxes);
     QVERIFY(!rig.state.ModemReady);
     QCOMPARE(rig.network->state(), int(NetworkChannel::Closed));

@@ -134,7 +134,7 @@ void TestSimInit::overPseudoTerminal()
     const QString link = dir.filePath(QStringLiteral("modem"));
     QVERIFY(m_fx->sim.openPty(link));
     Workstation w(m_fx->db.connection(), QStringLiteral("PC-A"));
-    w.session.setSerialDeviceSetting([&](int n) { return n == 7 ? link : QString(); });
+    w.setSerialDevice(7, link, dir.filePath(QStringLiteral("settings.ini")));
     w.state.LastComPort = 7;
     w.state.OtherComPort = 7;
     w.session.OpenComPort();
@@ -421,13 +421,13 @@ void TestSimInit::noLinkReleasesHeldRowWithoutBox()
     connectTcp(w, m_fx->sim, m_fx->dialogs);
     QVERIFY(w.state.ModemReady);
     const int boxes = m_fx->dialogs.texts().size();
-    w.session.mnuComPortComNone_Click();
+    w.session.chooseNoModem();
     QVERIFY(!w.state.ModemReady);
     QCOMPARE(w.owner(), QStringLiteral("?"));
     QCOMPARE(m_fx->dialogs.texts().size(), boxes);
     // Not held: the row stays as it is.
     m_fx->db.connection()->exec(QStringLiteral("UPDATE Modem SET ModemOwner = 'PC-Z'"));
-    w.session.mnuComPortComNone_Click();
+    w.session.chooseNoModem();
     QCOMPARE(w.owner(), QStringLiteral("PC-Z"));
 }
 
@@ -439,7 +439,7 @@ void TestSimInit::initDuringInitRunsOnceAfterIt()
     connect(&m_fx->sim, &ModemSim::written, &w.session, [&] {
         if (w.flags.ModemInitBusy && clicks < 3) {
             ++clicks;
-            w.session.Command3_Click();
+            w.session.initModemWhenFree();
         }
     });
     connectTcp(w, m_fx->sim, m_fx->dialogs);

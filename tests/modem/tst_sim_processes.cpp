@@ -55,7 +55,8 @@ int runChild(int argc, char **argv)
     w.state.LastComPort = 255;
     w.state.HostName = QStringLiteral("127.0.0.1");
     w.state.Port = QString::number(sim.port());
-    w.session.init().ownedElsewhere = {}; // keeps its link, as if it held the modem
+    // Keeps its link, as if it held the modem.
+    QObject::disconnect(&w.session.init(), &ModemInit::heldElsewhere, nullptr, nullptr);
     dialogs.answer(Dialogs::Answer::Ok);
     w.session.OpenComPort();
     say(QStringLiteral("claimed %1").arg(int(w.state.ModemReady)));

@@ -180,7 +180,7 @@ void TestSimSend::connectBy(Workstation &w, bool network, const QTemporaryDir &d
     }
     const QString link = dir.filePath(QStringLiteral("modem"));
     QVERIFY(m_fx->sim.openPty(link));
-    w.session.setSerialDeviceSetting([link](int) { return link; });
+    w.setSerialDevice(7, link, dir.filePath(QStringLiteral("settings.ini")));
     w.state.LastComPort = 7;
     w.state.OtherComPort = 7;
     w.session.OpenComPort();

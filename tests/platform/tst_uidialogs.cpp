@@ -1,6 +1,7 @@
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/phrase/Phrase.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/ui/QtDialogs.h"
 #include "platform/vb/Error.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -59,6 +60,7 @@ private slots:
     void scriptedAnswersInOrderAndRunsMeanwhile();
     void unscriptedOkCancelFails();
     void scriptedRestoresPrevious();
+    void withoutAnOperatorNothingIsTakenForYes();
 
     void guardedShowsDescriptionAndStep_data();
     void guardedShowsDescriptionAndStep();
@@ -322,6 +324,27 @@ void TestUiDialogs::scriptedRestoresPrevious()
         QCOMPARE(&dialogs(), static_cast<Dialogs *>(&outer));
     }
     QCOMPARE(&dialogs(), production);
+}
+
+// Below the windows the service is only an interface: a process that installed no boxes (a
+// tool, a benchmark) gets its questions answered as their close box answers them, never with a
+// yes, and the program's own service takes over once set, until a script is installed.
+void TestUiDialogs::withoutAnOperatorNothingIsTakenForYes()
+{
+    QCOMPARE(dialogs().msgBox(QStringLiteral("Er Du sikker?"), Dialogs::Buttons::OkCancel),
+             Dialogs::Answer::Cancel);
+    QCOMPARE(dialogs().msgBox(QStringLiteral("info")), Dialogs::Answer::Ok);
+    QVERIFY(!dialogs().inputBox(QStringLiteral("Port"), {}, QStringLiteral("1")).has_value());
+    ScriptedDialogs program;
+    setDialogs(nullptr); // the script only as the program's own service
+    setProgramDialogs(&program);
+    const auto reset = qScopeGuard([] { setProgramDialogs(nullptr); });
+    QCOMPARE(&dialogs(), static_cast<Dialogs *>(&program));
+    {
+        ScriptedDialogs test;
+        QCOMPARE(&dialogs(), static_cast<Dialogs *>(&test));
+    }
+    QCOMPARE(&dialogs(), static_cast<Dialogs *>(&program));
 }
 
 void TestUiDialogs::guardedShowsDescriptionAndStep_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QList>
 #include <QString>

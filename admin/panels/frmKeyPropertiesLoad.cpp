@@ -1,16 +1,16 @@
 // The properties window's load, its reload on new data, the boxes and lists of the unit shown,
 // and stepping between the units the operator may see.
 
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/frmKeyProperties.h"
 
 #include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
-#include "admin/KeyPropTexts.h"
+#include "admin/panels/KeyPropTexts.h"
 #include "modem/DatabaseWatch.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
 

@@ -1,4 +1,4 @@
-#include "admin/UserGridModel.h"
+#include "admin/panels/UserGridModel.h"
 
 #include "platform/db/Recordset.h"
 

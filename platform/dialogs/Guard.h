@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/db/DbError.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/UiLog.h"
 #include "platform/phrase/FileTexts.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/UiLog.h"
 #include "platform/vb/Error.h"
 
 #include <QLoggingCategory>

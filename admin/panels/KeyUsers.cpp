@@ -1,12 +1,13 @@
-#include "admin/KeyUsers.h"
+#include "admin/panels/KeyUsers.h"
 
 #include "admin/AdminLog.h"
 #include "admin/MainViews.h"
-#include "admin/UserGridModel.h"
+#include "admin/UserLists.h"
+#include "admin/panels/UserGridModel.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"
@@ -44,57 +45,7 @@ const char *const kRightOrder = " order by t.rid";
 const char *const kRightSlice = " and t.rid > ? order by t.rid limit ?";
 const char *const kRightKey = "rid";
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool isBalanceTab(const QString &caption)
-{
-    return sameText(caption, QStringLiteral("Saldo"));
-}
-
 } // namespace
-
-UserListMode userListMode(const QString &selectedTab, const QString &newUsersTabText,
-                          const QString &allUsersTabText)
-{
-    UserListMode mode = UserListMode::AllUsers;
-    if (sameText(selectedTab, newUsersTabText))
-        mode = UserListMode::NewUsers;
-    if (!sameText(selectedTab, newUsersTabText) && !sameText(selectedTab, allUsersTabText))
-        mode = UserListMode::Account;
-    if (sameText(selectedTab, allUsersTabText))
-        mode = UserListMode::AllUsers;
-    if (isBalanceTab(selectedTab))
-        mode = UserListMode::Balance;
-    return mode;
-}
-
-QStringList accountTabCaptions(Recordset &rightsByAccount)
-{
-    // Each account once, in the spelling of its first right; its tab lists every spelling.
-    QStringList captions;
-    QSet<QString> seen;
-    if (rightsByAccount.RecordCount() == 0)
-        return captions;
-    rightsByAccount.MoveFirst();
-    for (; !rightsByAccount.EOF(); rightsByAccount.MoveNext()) {
-        const QString konto = rightsByAccount.toTextOr(QStringLiteral("Konto"), QString());
-        if (konto.isEmpty() || seen.contains(konto.toCaseFolded()))
-            continue;
-        captions << konto;
-        seen.insert(konto.toCaseFolded());
-    }
-    return captions;
-}
-
-QString newUsersOfKeyQuery()
-{
-    return QStringLiteral("select Bruker,Etternavn,Fornavn,[Gyldig fra],FraTid,[Gyldig til],"
-                          "TilTid,Konto,Status,Saldo,KeyNummer, ID from NYEbrukere "
-                          "where KeyNummer = ?");
-}
 
 KeyUsers::KeyUsers(AppState &state, MainViews &views, const MainTexts &texts,
                    const QString &userGridSortKey, KeyUsersControls controls)
@@ -325,8 +276,8 @@ void KeyUsers::bindGrid()
                          if (!current.isValid() || !list->isOpen())
                              return;
                          list->moveToRow(current.row());
-                         if (!m_rebinding && m_rowChanged)
-                             m_rowChanged();
+                         if (!m_rebinding)
+                             emit rowChanged();
                      });
     if (isBalanceTab(m_state.SelectedUserTab))
         defaultLayout();
@@ -384,7 +335,7 @@ void KeyUsers::highlightTab()
         index = 0;
     } else if (m_mode == UserListMode::Account || m_mode == UserListMode::Balance) {
         for (int i = 1; i < m_captions.size() - 1; ++i) {
-            if (sameText(m_captions[i], m_state.SelectedUserTab)) {
+            if (sameTabCaption(m_captions[i], m_state.SelectedUserTab)) {
                 index = i;
                 break;
             }

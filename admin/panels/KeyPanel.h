@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QVector>
-#include <functional>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -13,16 +12,9 @@ namespace portiva
 struct AppState;
 struct MainViews;
 class Recordset;
-
-// The main window's procedures the key stepping reloads with.
-struct KeyPanelHooks {
-    std::function<void()> CLEAR_INPUT;
-    std::function<void()> OpenMainRecordsets;
-    std::function<void()> ShowKeyUsers;
-    std::function<void()> TabStrip1_Click;
-    // Shows the current row of the received-SMS view in its boxes.
-    std::function<void()> showReceivedSms;
-};
+class MainRecordsets;
+class PanelHost;
+class UserPanel;
 
 // The text the received-SMS display shows for the five boxes (ID, sender, date, text, name).
 QString phoneDisplayText(const QString &id, const QString &sender, const QString &date,
@@ -34,9 +26,11 @@ class KeyPanel : public QObject
 {
     Q_OBJECT
 public:
-    KeyPanel(AppState &state, MainViews &views, KeyPanelHooks hooks,
-             QVector<QLineEdit *> SMSRectxt = {}, QPlainTextEdit *PhoneDisplay = nullptr,
-             QObject *parent = nullptr);
+    // A step reloads the window (host), the user panel's tab, and shows the received message
+    // stepped to (recordsets).
+    KeyPanel(AppState &state, MainViews &views, PanelHost &host, UserPanel &userPanel,
+             MainRecordsets &recordsets, QVector<QLineEdit *> SMSRectxt = {},
+             QPlainTextEdit *PhoneDisplay = nullptr, QObject *parent = nullptr);
 
     void UpDown1_DownClick();
     void UpDown1_UpClick();
@@ -52,7 +46,9 @@ private:
 
     AppState &m_state;
     MainViews &m_views;
-    KeyPanelHooks m_hooks;
+    PanelHost &m_host;
+    UserPanel &m_userPanel;
+    MainRecordsets &m_recordsets;
     QVector<QLineEdit *> m_boxes;
     QPlainTextEdit *m_display;
 };

@@ -22,6 +22,7 @@ struct AppState;
 struct MainTexts;
 struct MainViews;
 class KeyUsers;
+class PanelHost;
 
 // The main-window controls of the user entry panel and what it works with.
 struct UserPanelControls {
@@ -38,15 +39,8 @@ struct UserPanelControls {
     QTableView *DataGrid1 = nullptr;
 };
 
-// The main window's procedures and flags the panel calls on.
-struct UserPanelHooks {
-    std::function<void()> OpenMainRecordsets;
-    // The same reload without a box on failure (removal shows nothing).
-    std::function<void()> reloadQuietly;
-    std::function<void()> ShowKeyUsers;
-    // Stop, 3000 ms, start: the operator's rule for the send timer.
-    std::function<void()> restartSendTimer;
-    std::function<QDate()> today;
+// The main window's flags the panel reads and sets.
+struct UserPanelFlags {
     bool *QueueNotEmpty = nullptr;
     bool *ManualSMSBusy = nullptr;
     bool *REGNYBRUKER = nullptr;
@@ -61,7 +55,8 @@ class UserPanel : public QObject
     Q_OBJECT
 public:
     UserPanel(AppState &state, MainViews &views, const MainTexts &texts, KeyUsers &keyUsers,
-              UserPanelControls controls, UserPanelHooks hooks, QObject *parent = nullptr);
+              UserPanelControls controls, PanelHost &host, UserPanelFlags flags,
+              QObject *parent = nullptr);
 
     void CLEAR_INPUT();
     void cmdNyBruker_Click();
@@ -111,7 +106,8 @@ private:
     const MainTexts &m_texts;
     KeyUsers &m_keyUsers;
     UserPanelControls m_c;
-    UserPanelHooks m_hooks;
+    PanelHost &m_host;
+    UserPanelFlags m_flags;
     UserAdmin m_admin;
     std::optional<qint64> m_heldId;
     // While the panel itself moves the grid (sorting, handlers), a row change loads nothing.

@@ -1,4 +1,4 @@
-#include "platform/ui/UiLog.h"
+#include "platform/dialogs/UiLog.h"
 
 namespace portiva
 {

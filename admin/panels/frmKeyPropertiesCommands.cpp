@@ -1,18 +1,18 @@
 // The send buttons: each turns the setting shown into one command for the unit, saves the row,
 // asks, and queues the command to the unit's own number.
 
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/frmKeyProperties.h"
 
 #include "admin/AdminLog.h"
 #include "admin/CommandLanguage.h"
 #include "admin/KeyCommands.h"
-#include "admin/KeyPropTexts.h"
+#include "admin/panels/KeyPropTexts.h"
 #include "modem/SendQueue.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"

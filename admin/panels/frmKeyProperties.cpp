@@ -1,10 +1,10 @@
 // The properties window's controls, their layout and wiring, its texts and language.
 
-#include "admin/frmKeyProperties.h"
+#include "admin/panels/frmKeyProperties.h"
 
-#include "admin/KeyPropTexts.h"
+#include "admin/panels/KeyPropTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Guard.h"
 #include "programstate/AppState.h"
 #include "programstate/LanguageTable.h"
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "admin/UserLists.h"
+
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,22 +25,6 @@ struct MainViews;
 class Recordset;
 class Connection;
 
-// Which list the selected user tab shows.
-enum class UserListMode { NewUsers = 1, Account = 2, AllUsers = 3, Balance = 4 };
-
-// The tests in their order, each later match overriding an earlier one.
-UserListMode userListMode(const QString &selectedTab, const QString &newUsersTabText,
-                          const QString &allUsersTabText);
-
-// The account tabs of a key unit from its rights sorted by "konto": one per run of equal
-// accounts (ignoring case), captioned with the run's first form; empty or Null accounts give
-// none. The recordset is walked from its first row.
-QStringList accountTabCaptions(Recordset &rightsByAccount);
-
-// The queued periods of one unit, as the grid's new-users tab lists them; the unit's number is
-// the one bound value.
-QString newUsersOfKeyQuery();
-
 // The main-window controls ShowKeyUsers rebuilds; any may be absent (headless use).
 struct KeyUsersControls {
     QLineEdit *keyNumber = nullptr; // KeyTXT(0)
@@ -52,12 +38,13 @@ struct KeyUsersControls {
 
 // Second half of the main window's reload: the user tabs of the key unit in view and the grid
 // of the list the selected tab shows.
-class KeyUsers
+class KeyUsers : public QObject
 {
+    Q_OBJECT
 public:
     KeyUsers(AppState &state, MainViews &views, const MainTexts &texts,
              const QString &userGridSortKey, KeyUsersControls controls = {});
-    ~KeyUsers();
+    ~KeyUsers() override;
 
     // A failure shows the description followed by " DB QUERY ERROR"; the tabs, the grid and
     // the chosen tab (SelectedUserTab) stay those of the list still shown.
@@ -75,9 +62,10 @@ public:
     UserListMode mode() const { return m_mode; }
     // While true, grid row changes come from a rebind, not from the operator.
     bool rebinding() const { return m_rebinding; }
-    // Called when the grid's current cell moves to a row (row or column), after the list's
-    // cursor has followed it; never during a rebind.
-    void setRowChanged(std::function<void()> rowChanged) { m_rowChanged = std::move(rowChanged); }
+signals:
+    // The grid's current cell moved to a row (row or column), after the list's cursor has
+    // followed it; never during a rebind.
+    void rowChanged();
 
 private:
     QString keyNumber() const;
@@ -121,7 +109,6 @@ private:
     std::weak_ptr<Recordset> m_shown;
     QString m_readKey;
     std::weak_ptr<Connection> m_readOn;
-    std::function<void()> m_rowChanged;
     QPointer<QAbstractItemModel> m_model;
     std::unique_ptr<Reread> m_reread;
 };

@@ -1,12 +1,14 @@
-#include "admin/KeyPanel.h"
+#include "admin/panels/KeyPanel.h"
 
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
+#include "admin/panels/PanelHost.h"
+#include "admin/panels/UserPanel.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
@@ -38,10 +40,11 @@ QString phoneDisplayText(const QString &id, const QString &sender, const QString
            text;
 }
 
-KeyPanel::KeyPanel(AppState &state, MainViews &views, KeyPanelHooks hooks,
-                   QVector<QLineEdit *> SMSRectxt, QPlainTextEdit *PhoneDisplay, QObject *parent)
-    : QObject(parent), m_state(state), m_views(views), m_hooks(std::move(hooks)),
-      m_boxes(std::move(SMSRectxt)), m_display(PhoneDisplay)
+KeyPanel::KeyPanel(AppState &state, MainViews &views, PanelHost &host, UserPanel &userPanel,
+                   MainRecordsets &recordsets, QVector<QLineEdit *> SMSRectxt,
+                   QPlainTextEdit *PhoneDisplay, QObject *parent)
+    : QObject(parent), m_state(state), m_views(views), m_host(host), m_userPanel(userPanel),
+      m_recordsets(recordsets), m_boxes(std::move(SMSRectxt)), m_display(PhoneDisplay)
 {
     for (QLineEdit *box : m_boxes)
         connect(box, &QLineEdit::textChanged, this, &KeyPanel::SMSRectxt_Change);
@@ -69,10 +72,10 @@ void KeyPanel::stepKey(bool down)
             if (!number.isEmpty())
                 m_state.SelectedKeyNummer = number;
         }
-        m_hooks.CLEAR_INPUT();
-        m_hooks.OpenMainRecordsets();
-        m_hooks.ShowKeyUsers();
-        m_hooks.TabStrip1_Click();
+        m_host.CLEAR_INPUT();
+        m_host.OpenMainRecordsets();
+        m_host.ShowKeyUsers();
+        m_userPanel.TabStrip1_Click();
     });
 }
 
@@ -117,8 +120,7 @@ void KeyPanel::stepSms(bool back, bool wrap, const QString &stepWord)
                                                        : QLatin1String(" ORDER BY ID LIMIT 1")));
         }
         m_views.adoSMSReceivedRS = next;
-        if (m_hooks.showReceivedSms)
-            m_hooks.showReceivedSms();
+        m_recordsets.showReceivedSms();
     });
 }
 

@@ -1,12 +1,13 @@
-#include "admin/UserPanel.h"
+#include "admin/panels/UserPanel.h"
 
 #include "admin/AdminLog.h"
-#include "admin/KeyUsers.h"
 #include "admin/MainViews.h"
+#include "admin/panels/KeyUsers.h"
+#include "admin/panels/PanelHost.h"
 #include "modem/SendQueue.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Guard.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Guard.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
@@ -54,10 +55,11 @@ QString present(const Recordset &rs, const char *field)
 } // namespace
 
 UserPanel::UserPanel(AppState &state, MainViews &views, const MainTexts &texts, KeyUsers &keyUsers,
-                     UserPanelControls controls, UserPanelHooks hooks, QObject *parent)
+                     UserPanelControls controls, PanelHost &host, UserPanelFlags flags,
+                     QObject *parent)
     : QObject(parent), m_state(state), m_views(views), m_texts(texts), m_keyUsers(keyUsers),
-      m_c(std::move(controls)), m_hooks(std::move(hooks)),
-      m_admin(state, views, texts, m_hooks.today)
+      m_c(std::move(controls)), m_host(host), m_flags(flags),
+      m_admin(state, views, texts, [&host] { return host.today(); })
 {
     for (QLineEdit *box : m_c.Txtfields)
         box->installEventFilter(this);
@@ -106,13 +108,13 @@ QString UserPanel::selectedTabCaption() const
 void UserPanel::showMode()
 {
     if (m_c.Label2)
-        m_c.Label2->setText(vb::boolText(*m_hooks.REGNYBRUKER));
+        m_c.Label2->setText(vb::boolText(*m_flags.REGNYBRUKER));
 }
 
 void UserPanel::restartTimerForOperator()
 {
-    if (!*m_hooks.QueueNotEmpty && m_hooks.restartSendTimer)
-        m_hooks.restartSendTimer();
+    if (!*m_flags.QueueNotEmpty)
+        m_host.restartSendTimerForOperator();
 }
 
 // ---- the panel's own events
@@ -125,14 +127,14 @@ void UserPanel::CLEAR_INPUT()
     m_c.FraTid->setEditText(QStringLiteral("00"));
     m_c.TilTid->setEditText(QStringLiteral("24"));
     m_c.Saldo->setText(QStringLiteral("0"));
-    const QDate today = m_hooks.today();
+    const QDate today = m_host.today();
     m_c.DTPickerTo->setDate(today.addDays(2));
     m_c.DTPickerFrom->setDate(today);
 }
 
 void UserPanel::cmdNyBruker_Click()
 {
-    *m_hooks.REGNYBRUKER = true;
+    *m_flags.REGNYBRUKER = true;
     skipOnError(lcAdmin(), "showing the panel's mode", [this] { showMode(); });
     skipOnError(lcAdmin(), "clearing the entry panel", [this] { CLEAR_INPUT(); });
     m_c.Txtfields[0]->setFocus(Qt::OtherFocusReason);
@@ -142,27 +144,27 @@ void UserPanel::cmdNyBruker_Click()
 void UserPanel::TabStrip1_Click()
 {
     const QString caption = selectedTabCaption();
-    *m_hooks.REGNYBRUKER = same(caption, m_texts.NewUsersTabText);
+    *m_flags.REGNYBRUKER = same(caption, m_texts.NewUsersTabText);
     showMode();
     m_state.SelectedUserTab = caption;
-    m_hooks.ShowKeyUsers();
+    m_host.ShowKeyUsers();
     // A list that could not be shown leaves the tab of the one still shown, and registrations
     // follow the tab.
-    *m_hooks.REGNYBRUKER = same(selectedTabCaption(), m_texts.NewUsersTabText);
+    *m_flags.REGNYBRUKER = same(selectedTabCaption(), m_texts.NewUsersTabText);
     showMode();
     CLEAR_INPUT();
 }
 
 void UserPanel::UserGridActivate()
 {
-    *m_hooks.REGNYBRUKER = same(selectedTabCaption(), m_texts.NewUsersTabText);
+    *m_flags.REGNYBRUKER = same(selectedTabCaption(), m_texts.NewUsersTabText);
     showMode();
-    *m_hooks.UserGridActive = true;
+    *m_flags.UserGridActive = true;
 }
 
 void UserPanel::UserGridDeactivate()
 {
-    *m_hooks.UserGridActive = false;
+    *m_flags.UserGridActive = false;
 }
 
 void UserPanel::UserGridSortColumn(int ColIndex)
@@ -171,13 +173,13 @@ void UserPanel::UserGridSortColumn(int ColIndex)
                                        "[Gyldig fra]", "[Gyldig fra]", "[Gyldig til]",
                                        "[Gyldig til]", "Konto",        "Status"};
     if (ColIndex >= 0 && ColIndex <= 8)
-        *m_hooks.UserGridSortKey = QString::fromLatin1(keys[ColIndex]);
+        *m_flags.UserGridSortKey = QString::fromLatin1(keys[ColIndex]);
     const bool wasGuarded = m_guard;
     m_guard = true;
     guarded([this] {
         for (const auto &list : {m_views.adoListBrukereRS, m_views.adoNyeBrukereRS}) {
             if (list && list->isOpen())
-                list->setSort(*m_hooks.UserGridSortKey);
+                list->setSort(*m_flags.UserGridSortKey);
         }
         CLEAR_INPUT();
     });
@@ -186,9 +188,9 @@ void UserPanel::UserGridSortColumn(int ColIndex)
 
 void UserPanel::UserGridRowChange()
 {
-    if (!*m_hooks.UserGridActive || m_guard || m_keyUsers.rebinding())
+    if (!*m_flags.UserGridActive || m_guard || m_keyUsers.rebinding())
         return;
-    const auto source = *m_hooks.REGNYBRUKER ? m_views.adoNyeBrukereRS : m_views.adoListBrukereRS;
+    const auto source = *m_flags.REGNYBRUKER ? m_views.adoNyeBrukereRS : m_views.adoListBrukereRS;
     if (!source || !source->isOpen() || source->BOF() || source->EOF())
         return;
     const Recordset &rs = *source;
@@ -253,7 +255,7 @@ void UserPanel::Saldo_Change()
         const bool byBalance = balance > 0;
         setBackground(m_c.Saldo, byBalance ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x80, 0x80, 0x80));
         if (!byBalance)
-            m_c.DTPickerTo->setDate(m_hooks.today().addDays(2));
+            m_c.DTPickerTo->setDate(m_host.today().addDays(2));
         for (QWidget *w : std::initializer_list<QWidget *>{m_c.FraTid, m_c.TilTid, m_c.DTPickerFrom,
                                                            m_c.DTPickerTo})
             w->setVisible(!byBalance);
@@ -358,11 +360,11 @@ void UserPanel::Txtfields_LostFocus(int Index)
             if (defaults) {
                 m_c.Txtfields[4]->setText(m_texts.NewUserKontoText);
                 m_c.Txtfields[3]->setText(QStringLiteral("NY"));
-                m_c.DTPickerTo->setDate(m_hooks.today().addDays(2));
-                m_c.DTPickerFrom->setDate(m_hooks.today());
+                m_c.DTPickerTo->setDate(m_host.today().addDays(2));
+                m_c.DTPickerFrom->setDate(m_host.today());
             }
-            m_hooks.OpenMainRecordsets();
-            m_hooks.ShowKeyUsers();
+            m_host.OpenMainRecordsets();
+            m_host.ShowKeyUsers();
         }
         if (Index == 3) {
             m_c.Txtfields[3]->setReadOnly(true);
@@ -434,7 +436,7 @@ void UserPanel::CommandRegistrerBruker_Click()
         [this, &stored] {
             const UserPanelValues panel = values();
             const SelectedKey key = selectedKey();
-            stored = *m_hooks.REGNYBRUKER ? m_admin.QueueNewUser(panel, key)
+            stored = *m_flags.REGNYBRUKER ? m_admin.QueueNewUser(panel, key)
                                           : m_admin.RegisterUser(panel, key);
         },
         &blocked);
@@ -445,9 +447,9 @@ void UserPanel::CommandRegistrerBruker_Click()
     if (blocked)
         return;
     skipOnError(lcAdmin(), "reloading the main window's views after the registration",
-                [this] { m_hooks.OpenMainRecordsets(); });
+                [this] { m_host.OpenMainRecordsets(); });
     skipOnError(lcAdmin(), "showing the unit's users after the registration",
-                [this] { m_hooks.ShowKeyUsers(); });
+                [this] { m_host.ShowKeyUsers(); });
 }
 
 void UserPanel::CommandSlettBruker_Click()
@@ -459,7 +461,10 @@ void UserPanel::CommandSlettBruker_Click()
     const bool done = guardedNotDone(
         phrase(u"Brukeren ble ikke slettet.", u"Brugeren blev ikke slettet.",
                u"Användaren togs inte bort."),
-        [&] { result = m_admin.removeUser(values(), selectedKey(), m_hooks.reloadQuietly); },
+        [&] {
+            result =
+                m_admin.removeUser(values(), selectedKey(), [this] { m_host.reloadQuietly(); });
+        },
         &blocked);
     if (done && result == UserAdmin::Removal::NotFound) {
         // Nothing was removed: said, and what was typed is kept to be corrected.
@@ -477,9 +482,9 @@ void UserPanel::CommandSlettBruker_Click()
     if (blocked)
         return;
     skipOnError(lcAdmin(), "reloading the main window's views after the removal",
-                [this] { m_hooks.OpenMainRecordsets(); });
+                [this] { m_host.OpenMainRecordsets(); });
     skipOnError(lcAdmin(), "showing the unit's users after the removal",
-                [this] { m_hooks.ShowKeyUsers(); });
+                [this] { m_host.ShowKeyUsers(); });
 }
 
 std::optional<QString> UserPanel::askFreeText(const QString &recipient)
@@ -503,7 +508,7 @@ std::optional<QString> UserPanel::askFreeText(const QString &recipient)
 void UserPanel::freeSms(const QString &recipient, const QString &noRecipientText,
                         const std::function<void(const QString &)> &queue)
 {
-    bool &busy = *m_hooks.ManualSMSBusy;
+    bool &busy = *m_flags.ManualSMSBusy;
     busy = true;
     // Any failure clears the flag at once and the next step still runs.
     auto step = [&busy](auto &&fn) {

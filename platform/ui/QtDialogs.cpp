@@ -1,4 +1,5 @@
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/QtDialogs.h"
+
 #include "platform/phrase/Phrase.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -16,8 +17,6 @@ namespace portiva
 
 namespace
 {
-
-Dialogs *g_installed = nullptr;
 
 QWidget *dialogParent()
 {
@@ -39,20 +38,6 @@ int titleWidthOf(const QWidget &window)
 }
 
 } // namespace
-
-QString defaultDialogTitle()
-{
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("Portiva3") : name;
-}
-
-QString renderDialogText(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return out;
-}
 
 Dialogs::Answer QtDialogs::msgBox(const QString &text, Buttons buttons, const QString &title)
 {
@@ -107,17 +92,10 @@ void QtDialogs::beep()
     QApplication::beep();
 }
 
-Dialogs &dialogs()
+void useQtDialogs()
 {
     static QtDialogs production;
-    return g_installed ? *g_installed : production;
-}
-
-Dialogs *setDialogs(Dialogs *service)
-{
-    Dialogs *previous = g_installed;
-    g_installed = service;
-    return previous;
+    setProgramDialogs(&production);
 }
 
 } // namespace portiva

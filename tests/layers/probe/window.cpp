@@ -1,0 +1,6 @@
+#include <QWidget>
+
+int windowProbe()
+{
+    return QWidget().isVisible() ? 1 : 0;
+}
