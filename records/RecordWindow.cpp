@@ -439,7 +439,8 @@ void RecordWindow::grdDataGrid_HeadClick(int column)
         if (!m_rs || !grdDataGrid->recordsetModel()->commitPending())
             return;
         grdDataGrid->clearSelection();
-        m_rs->setSort(m_sortField);
+        // A list of a million rows takes a while to sort: the window answers meanwhile.
+        m_rs->setSortInSlices(m_sortField);
     });
 }
 

@@ -233,6 +233,7 @@ void Recordset::checkOpen() const
 {
     checkRows();
     finishStream();
+    finishSort();
 }
 
 std::shared_ptr<Connection> Recordset::writableConnection() const
@@ -438,6 +439,8 @@ void Recordset::Requery()
 {
     m_deferred = false; // read below in any case
     m_held.reset();
+    // A sort not applied yet is applied to the rows read below.
+    dropSort(true);
     // Read below in any case, from the first row, as the database stands now.
     abandonStream();
     checkOpen();
@@ -453,6 +456,7 @@ void Recordset::Close()
 {
     m_deferred = false;
     m_held.reset();
+    dropSort(false);
     // The rows go in any case: the statement is finalized, the rest never read.
     abandonStream();
     checkOpen();

@@ -95,6 +95,7 @@ void TestIndexes::olderFileGetsThemWhenOpened()
     auto c = db.connection();
     const QStringList made = indexNames(*c);
     QVERIFY(made.contains(QStringLiteral("SMS_Sent_CMGS")));
+    QVERIFY(made.contains(QStringLiteral("SMS_Sent_queue")));
     c->exec(QStringLiteral("INSERT INTO SMS_Sent (CMGS) VALUES ('UNSENT')"));
     for (const QString &name : made)
         c->exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
@@ -168,15 +169,17 @@ void TestIndexes::lookUpUsesIndex_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
-    QTest::newRow("send queue") << "SELECT ID, SMS_Text, TilNummer, datolng FROM SMS_Sent WHERE "
-                                   "CMGS = ?1 ORDER BY datolng, ID LIMIT 1"
-                                << "SMS_Sent_CMGS";
+    // The next row to send is the index's first: the waiting rows are not sorted at each tick.
+    QTest::newRow("send queue, in its order")
+        << "SELECT ID, SMS_Text, TilNummer, datolng FROM SMS_Sent WHERE "
+           "CMGS = ?1 ORDER BY datolng, ID LIMIT 1"
+        << "SMS_Sent_queue";
     QTest::newRow("delivery report") << "SELECT ID FROM SMS_Sent WHERE CMGS = ?1 AND "
                                         "trim(TilNummer) = ?2 ORDER BY ID DESC LIMIT 1"
                                      << "SMS_Sent_CMGS";
     QTest::newRow("queue view") << "SELECT ID, CMGS FROM SMS_Sent where CMGS = 'UNSENT' or CMGS = "
                                    "'SLETTET' order by ID"
-                                << "SMS_Sent_CMGS";
+                                << "SMS_Sent_queue";
     QTest::newRow("rights of a unit") << "select KeyBruker, Status from TBLbrukere where "
                                          "KeyNummer = ?"
                                       << "TBLbrukere_KeyNummer";
@@ -234,6 +237,9 @@ void TestIndexes::lookUpUsesIndex()
     QVERIFY2(
         plan.join(u'\n').contains(index.contains(u' ') ? index : QStringLiteral("INDEX ") + index),
         qPrintable(plan.join(u'\n')));
+    if (QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("in its order")))
+        QVERIFY2(!plan.join(u'\n').contains(QLatin1String("TEMP B-TREE")),
+                 qPrintable(plan.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestIndexes)

@@ -261,6 +261,7 @@ private slots:
         for (int column : clicks)
             w->grdDataGrid_HeadClick(column);
         QCOMPARE(w->sortField(), field);
+        QTRY_VERIFY(!w->adoPrimaryRS()->sorting());
         QCOMPARE(ids(*w), expected);
         QVERIFY(dialogs.calls().isEmpty());
     }
