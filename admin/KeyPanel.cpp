@@ -9,6 +9,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
+#include "programstate/Phrase.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,8 +33,9 @@ QString phoneDisplayText(const QString &id, const QString &sender, const QString
                          const QString &text, const QString &name)
 {
     const QChar lf = QLatin1Char('\n');
-    return QStringLiteral("Nummer: ") + id + lf + QStringLiteral("Fra  : ") + sender + lf +
-           QStringLiteral("Navn: ") + name + lf + date + lf + lf + text;
+    return QStringLiteral("Nummer: ") + id + lf + phrase(u"Fra  : ", u"Fra  : ", u"Från : ") +
+           sender + lf + phrase(u"Navn: ", u"Navn: ", u"Namn: ") + name + lf + date + lf + lf +
+           text;
 }
 
 KeyPanel::KeyPanel(AppState &state, MainViews &views, KeyPanelHooks hooks,

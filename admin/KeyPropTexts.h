@@ -78,7 +78,8 @@ inline QString boxTooltip(int box)
     case 9:
         return QStringLiteral("Nøkkelens eget nummer - 8 siffer");
     case 12:
-        return QStringLiteral("N - Normal, L - Låst, O - Oppe");
+        return phrase(u"N - Normal, L - Låst, O - Oppe", u"N - Normal, L - Låst, O - Oppe",
+                      u"N - Normal, L - Låst, O - Uppe");
     case 13:
         return QStringLiteral("Pulslengde i sekund");
     case 14:
@@ -100,6 +101,41 @@ inline QString boxTooltip(int box)
     default:
         return QString();
     }
+}
+
+// The labels and choices the language table has no rows for.
+inline QString alarmFunctionLabel()
+{
+    return phrase(u"Alarmfunksjon", u"Alarmfunktion", u"Larmfunktion");
+}
+
+inline QString lockModeLabel()
+{
+    return phrase(u"Lås status", u"Låsestatus", u"Låsstatus");
+}
+
+inline QString pulseLengthLabel()
+{
+    return phrase(u"Pulslengde", u"Pulslængde", u"Pulslängd");
+}
+
+// KeyType 0-2: hour model, minute model, silent model.
+inline QString keyTypeCaption(int index)
+{
+    switch (index) {
+    case 0:
+        return phrase(u"Timemodell", u"Timemodel", u"Timmodell");
+    case 1:
+        return phrase(u"Minuttmodell", u"Minutmodel", u"Minutmodell");
+    default:
+        return phrase(u"Stille modell", u"Stille model", u"Tyst modell");
+    }
+}
+
+// Button 1 while the unit has no admin; "Reset ADMIN" otherwise, as given.
+inline QString registerAdminCaption()
+{
+    return phrase(u"Registrer ADMIN", u"Registrer ADMIN", u"Registrera ADMIN");
 }
 
 // Send buttons 4-21 with their design captions; their language rows are 82 + index.
@@ -164,7 +200,9 @@ constexpr std::array<const char *, 10> LockModeDefaults = {
 // Shown after the description when a load fails.
 inline QString loadFailureWord()
 {
-    return QStringLiteral(" Er det opprettet noen nøkkel under Key Data??");
+    return phrase(u" Er det opprettet noen nøkkel under Key Data??",
+                  u" Er der oprettet nogen nøgle under Key Data??",
+                  u" Har någon nyckel skapats under Key Data??");
 }
 
 // Refused before anything is saved or queued: a command needs the unit's number, and the

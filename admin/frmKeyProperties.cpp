@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,10 +85,8 @@ void frmKeyProperties::buildControls()
     }
 
     m_keyTypeGroup = new QButtonGroup(this);
-    const QString models[] = {QStringLiteral("Timemodell"), QStringLiteral("Minuttmodell"),
-                              QStringLiteral("Stille modell")};
     for (int i = 0; i < 3; ++i) {
-        auto *option = new QRadioButton(models[i], this);
+        auto *option = new QRadioButton(keyprop::keyTypeCaption(i), this);
         option->setObjectName(indexed("KeyType", i));
         m_keyTypeGroup->addButton(option, i);
         KeyType << option;
@@ -133,6 +132,13 @@ void frmKeyProperties::layoutControls()
     arrows->addWidget(UpDown1Down);
 
     auto *left = new QGridLayout;
+    // The left column's boxes hold a whole international number, however wide the labels
+    // beside them grow in another language.
+    for (int box = 0; box <= 14; ++box) {
+        const QFontMetrics metrics = KeyTXT[box]->fontMetrics();
+        KeyTXT[box]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("+46701234567")) +
+                                     2 * metrics.averageCharWidth());
+    }
     auto plain = [this](const QString &text) { return new QLabel(text, this); };
     int row = 0;
     left->addWidget(lblKEYNumber, row, 0);
@@ -158,15 +164,15 @@ void frmKeyProperties::layoutControls()
     left->addWidget(Label1[10], ++row, 0);
     left->addWidget(KeyTXT[10], row, 1);
     left->addWidget(Command1[10], row, 2);
-    left->addWidget(plain(QStringLiteral("Alarmfunksjon")), ++row, 0);
+    left->addWidget(plain(keyprop::alarmFunctionLabel()), ++row, 0);
     left->addWidget(KeyTXT[11], row, 1);
     left->addWidget(Command1[11], row, 2);
     left->addWidget(Combo1[4], ++row, 1);
-    left->addWidget(plain(QStringLiteral("Lås status")), ++row, 0);
+    left->addWidget(plain(keyprop::lockModeLabel()), ++row, 0);
     left->addWidget(KeyTXT[12], row, 1);
     left->addWidget(Command1[12], row, 2);
     left->addWidget(Combo1[5], ++row, 1);
-    left->addWidget(plain(QStringLiteral("Pulslengde")), ++row, 0);
+    left->addWidget(plain(keyprop::pulseLengthLabel()), ++row, 0);
     left->addWidget(KeyTXT[13], row, 1);
     left->addWidget(Command1[13], row, 2);
     left->addWidget(Label1[13], ++row, 0, 1, 2);

@@ -146,9 +146,8 @@ void frmKeyProperties::hideSendButtons()
 
 void frmKeyProperties::captionAdminButton()
 {
-    Command1[1]->setText(KeyTXT[14]->text() == QLatin1String("0")
-                             ? QStringLiteral("Registrer ADMIN")
-                             : QStringLiteral("Reset ADMIN"));
+    Command1[1]->setText(KeyTXT[14]->text() == QLatin1String("0") ? keyprop::registerAdminCaption()
+                                                                  : QStringLiteral("Reset ADMIN"));
 }
 
 void frmKeyProperties::checkOwnNumber()

@@ -2,6 +2,7 @@
 #include "core/Version.h"
 #include "database/CreateDatabase.h"
 #include "platform/faces/Faces.h"
+#include "platform/phrase/Phrase.h"
 #include "platform/settings/Settings.h"
 #include "programstate/AppState.h"
 
@@ -48,8 +49,11 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         portiva::setApplicationIdentity();
         parser.process(app); // prints the parse error, the help or the version and exits
-        if (parser.isSet(create))
+        if (parser.isSet(create)) {
+            // Told in the operator's language, as the program would tell it.
+            portiva::setPhraseLanguage(portiva::Settings().text(QStringLiteral("CountryCode")));
             return portiva::runCreateDatabaseCommand(parser.value(create), parser.isSet(demo));
+        }
         std::fprintf(stderr, "Portiva3: --demo is used together with --create-database FILE.\n");
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QPushButton;
 class QTextBrowser;
 
 namespace portiva
@@ -16,9 +17,17 @@ public:
     explicit frmHelp(const QString &helpFile, QWidget *parent = nullptr);
 
     QTextBrowser *browser() const { return m_browser; }
+    QPushButton *closeButton() const { return m_close; }
+
+protected:
+    // A language chosen while the window is open.
+    void changeEvent(QEvent *event) override;
 
 private:
+    void showTexts();
+
     QTextBrowser *m_browser;
+    QPushButton *m_close;
 };
 
 } // namespace portiva

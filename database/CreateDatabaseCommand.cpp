@@ -1,6 +1,7 @@
 #include "database/CreateDatabase.h"
 
 #include "platform/db/Connection.h"
+#include "platform/phrase/Phrase.h"
 #include "platform/vb/Error.h"
 
 #include <QFile>
@@ -46,21 +47,51 @@ std::optional<QString> operatorPassword(QTextStream &err)
     if (qEnvironmentVariableIsSet(PasswordVariable))
         return qEnvironmentVariable(PasswordVariable);
     const bool terminal = isatty(STDIN_FILENO);
-    err << "Password for the operator " << FirstOperatorName << ": " << Qt::flush;
+    err << phrase(u"Passord for operatøren %1: ", u"Adgangskode til operatøren %1: ",
+                  u"Lösenord för operatören %1: ")
+               .arg(QLatin1String(FirstOperatorName))
+        << Qt::flush;
     const std::optional<QString> first = readLine(true);
     if (!first) {
-        err << "\nNo password was given." << Qt::endl;
+        err << u'\n'
+            << phrase(u"Ingen passord ble gitt.", u"Der blev ikke givet nogen adgangskode.",
+                      u"Inget lösenord angavs.")
+            << Qt::endl;
         return std::nullopt;
     }
     if (!terminal)
         return first;
-    err << "Repeat the password: " << Qt::flush;
+    err << phrase(u"Gjenta passordet: ", u"Gentag adgangskoden: ", u"Upprepa lösenordet: ")
+        << Qt::flush;
     const std::optional<QString> second = readLine(true);
     if (!second || *second != *first) {
-        err << "The two passwords differ; nothing was made." << Qt::endl;
+        err << phrase(u"De to passordene er ulike; ingenting er laget.",
+                      u"De to adgangskoder er forskellige; intet er lavet.",
+                      u"De två lösenorden skiljer sig åt; ingenting har skapats.")
+            << Qt::endl;
         return std::nullopt;
     }
     return first;
+}
+
+QString createdText(const QString &path, bool demo, bool emptyPassword)
+{
+    const QString made = demo ? phrase(u"Databasen %1 er laget, med demonstrasjonsdata.",
+                                       u"Databasen %1 er lavet, med demonstrationsdata.",
+                                       u"Databasen %1 har skapats, med demonstrationsdata.")
+                              : phrase(u"Databasen %1 er laget.", u"Databasen %1 er lavet.",
+                                       u"Databasen %1 har skapats.");
+    const QString login =
+        emptyPassword
+            ? phrase(u"Logg inn som %1 med tomt passord, og sett operatørenes passord i PassWords.",
+                     u"Log ind som %1 med tom adgangskode, og sæt operatørernes adgangskoder i "
+                     u"PassWords.",
+                     u"Logga in som %1 med tomt lösenord, och ange operatörernas lösenord i "
+                     u"PassWords.")
+            : phrase(u"Logg inn som %1, og sett operatørenes passord i PassWords.",
+                     u"Log ind som %1, og sæt operatørernes adgangskoder i PassWords.",
+                     u"Logga in som %1, och ange operatörernas lösenord i PassWords.");
+    return made.arg(path) + u' ' + login.arg(QLatin1String(FirstOperatorName));
 }
 
 } // namespace
@@ -87,13 +118,13 @@ int runCreateDatabaseCommand(const QString &path, bool demo)
             }
         }
     } catch (const Error &e) {
-        err << "Could not create the database " << path << ": " << e.description() << Qt::endl;
+        err << phrase(u"Kunne ikke lage databasen %1: %2", u"Kunne ikke lave databasen %1: %2",
+                      u"Kunde inte skapa databasen %1: %2")
+                   .arg(path, e.description())
+            << Qt::endl;
         return 1;
     }
-    out << "Created the database " << path << (demo ? " with demonstration data" : "")
-        << ". Log in as " << FirstOperatorName
-        << (password->isEmpty() ? " with an empty password" : "")
-        << " and set the operators' passwords in PassWords." << Qt::endl;
+    out << createdText(path, demo, password->isEmpty()) << Qt::endl;
     return 0;
 }
 

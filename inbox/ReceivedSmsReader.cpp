@@ -11,6 +11,7 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/StatusTexts.h"
 #include "platform/vb/Vb.h"
 #include "programstate/AppState.h"
 
@@ -99,8 +100,7 @@ bool ReceivedSmsReader::handleEntry(const FramedEntry &entry)
     CallState call = freshCall(entry.index);
     m_ctx.state.CurrentSMSIndex = entry.index;
     m_ctx.state.CurrentSMSSender.clear();
-    m_ctx.host.setStatusPanel(2, QStringLiteral("Melding ") + QString::number(entry.index) +
-                                     QStringLiteral(" MOTTATT"));
+    m_ctx.host.setStatusPanel(2, messageReceivedText(entry.index));
     QString working = entry.header;
     interpret(entry, working, call);
     bool deleted = false;
@@ -149,15 +149,15 @@ void ReceivedSmsReader::interpret(const FramedEntry &framed, QString &working, C
     case ListingEntry::Kind::Other:
         // Stored outgoing messages and unknown forms are not recorded; deleting them keeps
         // the modem's store from filling up.
-        qCDebug(lcInbox).noquote() << "listing entry neither received SMS nor report:"
-                                   << framed.header;
+        qCDebug(lcInbox).noquote()
+            << "listing entry neither received SMS nor report:" << framed.header;
         break;
     }
 }
 
 void ReceivedSmsReader::endStep()
 {
-    m_ctx.host.setStatusPanel(2, QString::fromLatin1(ReadyText));
+    m_ctx.host.setStatusPanel(2, readyForMessagesText());
     containedStep("OpenMainRecordsets", [this] {
         if (m_hooks.OpenMainRecordsets)
             m_hooks.OpenMainRecordsets();

@@ -42,8 +42,6 @@ public:
     // The end of a listing that took entries in: the ready panel, the main window reloaded.
     void endStep();
 
-    static constexpr const char *ReadyText = "Klar for innkommende SMS";
-
 private:
     CallState freshCall(int index) const;
     void interpret(const FramedEntry &entry, QString &working, CallState &call);

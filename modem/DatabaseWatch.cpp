@@ -1,11 +1,12 @@
 #include "modem/DatabaseWatch.h"
 
 #include "modem/ModemHost.h"
+#include "modem/ModemLog.h"
+#include "modem/StatusTexts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
-#include "modem/ModemLog.h"
 
 #include <QFileInfo>
 
@@ -41,6 +42,7 @@ DatabaseWatch::Blocked DatabaseWatch::blockedBy(const DatabaseError &error)
         return Blocked::Full;
     case DatabaseError::Kind::ReadOnly:
     case DatabaseError::Kind::Moved:
+    case DatabaseError::Kind::Disk:
         return Blocked::Unwritable;
     default:
         return Blocked::Locked;
@@ -99,7 +101,7 @@ void DatabaseWatch::leave()
                u"fortsätter.") +
         QStringLiteral("\r\n"));
     // The receive panel as an idle reader leaves it.
-    m_host.setStatusPanel(2, QStringLiteral("Klar for innkommende SMS"));
+    m_host.setStatusPanel(2, readyForMessagesText());
 }
 
 bool DatabaseWatch::writableAgain()

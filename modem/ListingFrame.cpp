@@ -318,7 +318,7 @@ AnswerScan scanSingle(const QByteArray &answer, int index, bool quiet)
     const BodyShape shape = shapeOf(fieldsOf(fieldText), 1, 11);
     entry.hasBody = shape.hasBody;
     qsizetype next = 0;
-    const Check c = !shape.hasBody       ? trailer(answer, e, 0, false)
+    const Check c = !shape.hasBody      ? trailer(answer, e, 0, false)
                     : shape.length >= 0 ? readBody(answer, e, shape, false, entry, next)
                                         : Check::Fails;
     if (c != Check::Fits) {

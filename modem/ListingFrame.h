@@ -39,9 +39,9 @@ struct AnswerScan {
     // The modem's own lines ahead of the answer: a late reference with its final result, a
     // late prompt. They answer commands written before this one.
     QStringList leading;
-    qsizetype end = 0;   // where the final result's line ends
-    QString result;      // the final result line
-    QString why;         // for the log, when unframed
+    qsizetype end = 0; // where the final result's line ends
+    QString result;    // the final result line
+    QString why;       // for the log, when unframed
 };
 
 // The answer to AT+CMGL, from the first byte that came after the command.

@@ -8,6 +8,8 @@
 #include "modem/ModemLink.h"
 #include "modem/ModemLog.h"
 
+#include <QRegularExpression>
+
 namespace portiva
 {
 
@@ -107,8 +109,8 @@ MessageStore::Listing MessageStore::list(const QByteArray &command)
         if (!quiet)
             return false;
         scan = scanListing(bytes);
-        const bool whole = scan.state == AnswerScan::State::Complete ||
-                           scan.state == AnswerScan::State::Refused;
+        const bool whole =
+            scan.state == AnswerScan::State::Complete || scan.state == AnswerScan::State::Refused;
         if (whole && nothingBehind(bytes, scan.end))
             return true;
         // Not framed to its end, or more came behind what looked like the end: it has ended
@@ -127,9 +129,22 @@ MessageStore::Listing MessageStore::list(const QByteArray &command)
         return listing;
     }
     passLeading(scan);
-    listing.end = scan.state == AnswerScan::State::Refused ? Listing::End::Refused
-                                                          : Listing::End::Ended;
+    listing.end =
+        scan.state == AnswerScan::State::Refused ? Listing::End::Refused : Listing::End::Ended;
     listing.framed = scan.state == AnswerScan::State::Complete;
+    // Frames that all checked may still be wrong where a modem miscounts its bodies: an entry
+    // forged inside a body then fits too. The modem's own count of what it holds cannot be
+    // written by anybody, and a listing never frames more than that.
+    if (listing.framed && !scan.entries.isEmpty()) {
+        const std::optional<int> held = entriesHeld();
+        if (held && *held < scan.entries.size()) {
+            listing.framed = false;
+            scan.state = AnswerScan::State::Unframed;
+            scan.why = QStringLiteral("%1 entries framed, the modem holds %2")
+                           .arg(scan.entries.size())
+                           .arg(*held);
+        }
+    }
     if (listing.framed) {
         listing.entries = scan.entries;
     } else if (scan.state == AnswerScan::State::Unframed) {
@@ -137,6 +152,25 @@ MessageStore::Listing MessageStore::list(const QByteArray &command)
         listing.named = namedIndexes(bytes);
     }
     return listing;
+}
+
+std::optional<int> MessageStore::entriesHeld()
+{
+    m_ctx.link.SendData("AT+CPMS?\r");
+    QByteArray bytes;
+    std::optional<int> held;
+    const Gathered how = gather(bytes, [&](bool) { return endsWithFinal(bytes); });
+    m_ctx.reader.echoAnswer(bytes);
+    if (how != Gathered::Done) {
+        unsettled("the count of stored messages", how);
+        return held;
+    }
+    // +CPMS: "SM",3,30,"SM",3,30,"SM",3,30 (some modems leave the names out).
+    static const QRegularExpression used(QStringLiteral("\\+CPMS: *(?:\"[^\"]*\" *, *)?(\\d+) *,"));
+    const QRegularExpressionMatch m = used.match(QString::fromLatin1(bytes));
+    if (m.hasMatch())
+        held = m.captured(1).toInt();
+    return held;
 }
 
 std::optional<FramedEntry> MessageStore::readAlone(int index, bool &gone)
@@ -165,8 +199,8 @@ std::optional<FramedEntry> MessageStore::readAlone(int index, bool &gone)
         gone = true;
         return std::nullopt;
     default:
-        qCWarning(lcModem).noquote() << "message" << index << "could not be read alone:"
-                                     << scan.why << "- left on the modem";
+        qCWarning(lcModem).noquote() << "message" << index << "could not be read alone:" << scan.why
+                                     << "- left on the modem";
         return std::nullopt;
     }
 }

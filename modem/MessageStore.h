@@ -50,6 +50,9 @@ private:
     // for the answer's quiet span), the modem falls silent for a line's time limit, the answer
     // grows past any listing, or the link is lost.
     Gathered gather(QByteArray &bytes, const std::function<bool(bool quiet)> &done);
+    // How many entries the memory that is listed holds now, as AT+CPMS? says; none when the
+    // modem does not say it in a form read here.
+    std::optional<int> entriesHeld();
     // Hands the lines before the answer to those they belong to: notices to the exchange, late
     // answers of earlier commands to the line watchers.
     void passLeading(const AnswerScan &scan);

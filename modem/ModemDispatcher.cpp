@@ -7,6 +7,7 @@
 #include "modem/ModemLog.h"
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
+#include "modem/StatusTexts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
@@ -41,12 +42,19 @@ void ModemDispatcher::readMessages()
         return;
     }
     const ListingOutcome outcome = m_receiver->Read_SMS_MessageTEXT();
+    qCDebug(lcModem) << "listing: ended" << outcome.ended << "refused" << outcome.refused
+                     << "taken in" << outcome.handled << "left" << outcome.kept;
     const ModemFlags &f = m_ctx.flags();
     if (outcome.refused) {
         // A strict modem wants the quoted status; bare commands refused otherwise stay bare.
         m_ctx.listQuoted = true;
         if (!f.QueueNotEmpty)
             m_ctx.restartSendTimer(m_ctx.timing.sendNotice);
+    } else if (outcome.kept > 0 && outcome.handled == 0) {
+        // Messages wait in the modem that could not be stored: they are listed again at a calm
+        // pace, never left for a notice that may not come. Just below the threshold, the poll's
+        // next slowing still lists.
+        m_ctx.restartSendTimer(m_ctx.timing.backOffThreshold - 1);
     } else if (outcome.ended && outcome.handled == 0 && !f.QueueNotEmpty) {
         m_queue.applyPollBackOff();
     }
@@ -89,12 +97,12 @@ void ModemDispatcher::ModemResponse_Change(const QString &line)
         return line.contains(QLatin1String(s), Qt::CaseInsensitive);
     };
     if (has("+CMTI")) {
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Mottar SMS"));
+        m_ctx.host.setStatusPanel(2, receivingMessagesText());
         noticeArrived();
         return;
     }
     if (has("+CDSI: ")) {
-        m_ctx.host.setStatusPanel(2, QStringLiteral("Mottar Kvittering"));
+        m_ctx.host.setStatusPanel(2, receivingReportText());
         noticeArrived();
         return;
     }

@@ -10,6 +10,7 @@
 #include "modem/ReceivedSmsHandler.h"
 #include "modem/SendQueue.h"
 #include "modem/SmsSender.h"
+#include "modem/StatusTexts.h"
 #include "modem/TerminalLog.h"
 #include "platform/link/LinkTexts.h"
 #include "platform/link/SerialLink.h"
@@ -32,8 +33,6 @@ namespace portiva
 namespace
 {
 // The socket's own words are the system's, in English: the common causes get the operator's.
-const QString kShow = QStringLiteral("Vis Modemkommunikasjon");
-const QString kHide = QStringLiteral("Skjul Modemkommunikasjon");
 
 void enable(QWidget *w, bool on)
 {
@@ -230,7 +229,7 @@ void ModemSession::showNetworkGroup(bool on)
         visible(w, on);
     // The terminal view belongs to the group: the button's caption says what a click does.
     if (m_w.ComShowCom && m_w.rtfTerminalScreen)
-        m_w.ComShowCom->setText(m_w.rtfTerminalScreen->isHidden() ? kShow : kHide);
+        m_w.ComShowCom->setText(terminalButtonCaption(!m_w.rtfTerminalScreen->isHidden()));
 }
 
 void ModemSession::mnuComPortCom_Click(int n)
@@ -285,17 +284,17 @@ void ModemSession::mnuComPortWinsock_Click()
     if (defer("mnuComPortWinsock", &ModemSession::mnuComPortWinsock_Click))
         return;
     showNetworkGroup(true);
-    const QString title = QStringLiteral("Nettverksmodem");
+    const QString title = networkModemTitle();
     const QString host = dialogs()
-                             .inputBox(QStringLiteral("Vertsnavn (eller IP adresse)"), title,
+                             .inputBox(hostNamePrompt(), title,
                                        m_w.txtHostName ? m_w.txtHostName->text() : m_state.HostName)
                              .value_or(QString());
     if (host.isEmpty())
         return;
-    const QString port = dialogs()
-                             .inputBox(QStringLiteral("Port Nummer"), title,
-                                       m_w.txtPort ? m_w.txtPort->text() : m_state.Port)
-                             .value_or(QString());
+    const QString port =
+        dialogs()
+            .inputBox(portNumberPrompt(), title, m_w.txtPort ? m_w.txtPort->text() : m_state.Port)
+            .value_or(QString());
     if (port.isEmpty())
         return;
     const auto chosen = operatorChoice();
@@ -322,7 +321,7 @@ void ModemSession::connectNow()
     const QString portText = m_w.txtPort ? m_w.txtPort->text() : m_state.Port;
     static const QRegularExpression whole(QStringLiteral("^\\s*\\d{1,5}\\s*$"));
     if (!whole.match(portText).hasMatch()) {
-        dialogs().msgBox(QStringLiteral("default telnet port er 23. Ikke skriv tekst her!!."));
+        dialogs().msgBox(telnetPortText());
         return;
     }
     const int port = portText.trimmed().toInt();
@@ -337,8 +336,7 @@ void ModemSession::connectNow()
     enable(m_w.Command2, true);
     enable(m_w.Command3, true);
     m_log->clear();
-    const QString target =
-        QStringLiteral("Kobler til: ") + host + QStringLiteral(" Port ") + portText;
+    const QString target = connectingText(host, portText);
     m_host.Write2StatusBox(target + QStringLiteral("\r\n"));
     if (dialogs().msgBox(target, Dialogs::Buttons::OkCancel) == Dialogs::Answer::Ok) {
         enable(m_w.cmdConnect, false);
@@ -384,8 +382,7 @@ bool ModemSession::connectWithin(const QString &host, quint16 port)
     m_host.setWaitCursor(false);
     idleButtons();
     m_state.ModemReady = false;
-    m_host.Write2StatusBox(QStringLiteral("En Winsock feil er oppstått.  Feil No. ") +
-                           QString::number(number) + u' ' + why + QStringLiteral("\r\n"));
+    m_host.Write2StatusBox(winsockErrorText(number, why) + QStringLiteral("\r\n"));
     m_host.OpenMainRecordsets();
     m_host.setStatusPanel(1, noModemText());
     dialogs().msgBox(networkModemUnreachableText(host, port, why));
@@ -408,6 +405,14 @@ QString tcpPortRangeText(const QString &typed)
                   u"Portnumret %1 finns inte: en TCP-port är ett tal från 1 till 65535 "
                   u"(telnet använder 23).")
         .arg(typed);
+}
+
+QString terminalButtonCaption(bool terminalShown)
+{
+    return terminalShown ? phrase(u"Skjul Modemkommunikasjon", u"Skjul modemkommunikation",
+                                  u"Dölj modemkommunikation")
+                         : phrase(u"Vis Modemkommunikasjon", u"Vis modemkommunikation",
+                                  u"Visa modemkommunikation");
 }
 
 QString noModemText()
@@ -452,7 +457,7 @@ void ModemSession::cmdDisconnect_Click()
 
 void ModemSession::disconnectNow()
 {
-    m_host.Write2StatusBox(QStringLiteral("Frakoblet fra modem\r\n"));
+    m_host.Write2StatusBox(disconnectedText() + QStringLiteral("\r\n"));
     idleButtons();
     if (networkConnected()) {
         m_state.LastComPort = 0;
@@ -483,9 +488,11 @@ void ModemSession::ComShowCom_Click()
 {
     if (!m_w.ComShowCom)
         return;
-    const bool show = m_w.ComShowCom->text().compare(kHide, Qt::CaseInsensitive) != 0;
+    // The caption may be another language's since a switch: the view itself says which.
+    const bool show = m_w.rtfTerminalScreen ? m_w.rtfTerminalScreen->isHidden()
+                                            : m_w.ComShowCom->text() != terminalButtonCaption(true);
     visible(m_w.rtfTerminalScreen, show);
-    m_w.ComShowCom->setText(show ? kHide : kShow);
+    m_w.ComShowCom->setText(terminalButtonCaption(show));
 }
 
 void ModemSession::Image_Click()
@@ -552,7 +559,7 @@ void ModemSession::shutdown()
 
 void ModemSession::Winsock1_Connect()
 {
-    m_host.Write2StatusBox(QStringLiteral("Tilkobling til modem er vellykket\r\n"));
+    m_host.Write2StatusBox(connectedText() + QStringLiteral("\r\n"));
     enable(m_w.cmdDisconnect, true);
 }
 
@@ -563,8 +570,7 @@ void ModemSession::Winsock1_Error(int number, const QString &description)
         m_connectFailure.emplace(number, description);
         return;
     }
-    m_host.Write2StatusBox(QStringLiteral("En Winsock feil er oppstått.  Feil No. ") +
-                           QString::number(number) + u' ' + description + QStringLiteral("\r\n"));
+    m_host.Write2StatusBox(winsockErrorText(number, description) + QStringLiteral("\r\n"));
     m_host.setWaitCursor(false);
     idleButtons();
     m_network->close();

@@ -46,6 +46,8 @@ QString tcpPortRangeText(const QString &typed);
 QString comPortRangeText();
 // The status bar's modem panel when this workstation has no modem.
 QString noModemText();
+// The terminal button's caption: what a click does with the terminal view.
+QString terminalButtonCaption(bool terminalShown);
 
 struct ModemWidgets {
     QAction *mnuComPortCom[4] = {};

@@ -17,7 +17,7 @@ ModemTiming ModemTiming::scaled(double f) const
           &t.initPause50,       &t.initPause200,       &t.initPause2000,    &t.timerCom,
           &t.sendAfterInit,     &t.sendOperator,       &t.sendNotice,       &t.sendAfterSend,
           &t.sendMax,           &t.backOffThreshold,   &t.listingThreshold, &t.holdRenewal,
-          &t.holdLimit,       &t.answerQuiet})
+          &t.holdLimit,         &t.answerQuiet})
         s(*v);
     t.factor = factor * f;
     return t;

@@ -7,6 +7,7 @@
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
 #include "modem/SmsSender.h"
+#include "modem/StatusTexts.h"
 #include "modem/UnitLedger.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -283,8 +284,7 @@ void SendQueue::storeResult(const TakenRow &row, const QString &result)
     QString error;
     if (!writeResult(row.id, cmgs, error)) {
         m_held = HeldResult{row.id, cmgs};
-        m_ctx.host.Write2StatusBox(QStringLiteral("SMS sendt, men resultatet kunne ikke lagres: ") +
-                                   error + QStringLiteral("\r\n"));
+        m_ctx.host.Write2StatusBox(resultNotStoredText(error) + QStringLiteral("\r\n"));
     }
     markSent(row, result);
 }

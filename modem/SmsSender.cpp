@@ -7,6 +7,7 @@
 #include "modem/ModemContext.h"
 #include "modem/ModemHost.h"
 #include "modem/ModemLink.h"
+#include "modem/StatusTexts.h"
 #include "platform/ui/Dialogs.h"
 #include "programstate/AppState.h"
 #include "programstate/Phrase.h"
@@ -61,8 +62,7 @@ bool SmsSender::takeReference(const QString &line)
     if (!line.contains(kCmgs, Qt::CaseInsensitive))
         return false;
     m_ctx.state.CmgsResult = referenceFrom(line);
-    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS ") + m_ctx.state.CmgsResult +
-                                     QStringLiteral(" SENDT"));
+    m_ctx.host.setStatusPanel(3, sentText(m_ctx.state.CmgsResult));
     return true;
 }
 
@@ -79,7 +79,7 @@ QString SmsSender::Get_CMGS()
             break;
         if (isErrorResult(line)) {
             s.CmgsResult = QStringLiteral("ERROR");
-            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+            m_ctx.host.setStatusPanel(3, sendErrorText());
             break;
         }
     }
@@ -95,7 +95,7 @@ QString SmsSender::Get_CMGS()
         s.CmgsResult = QStringLiteral("Error");
         // A lost link is no time-out: the sender says what happened.
         if (!m_ctx.link.linkLost())
-            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS Sending TIMEOUT"));
+            m_ctx.host.setStatusPanel(3, sendTimeoutText());
     }
     f.CmgsWaitBusy = false;
     return s.CmgsResult;
@@ -120,7 +120,7 @@ bool SmsSender::answerUnanswered(const QString &line)
     if (reference)
         return takeReference(line);
     m_ctx.state.CmgsResult = QStringLiteral("ERROR");
-    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+    m_ctx.host.setStatusPanel(3, sendErrorText());
     return false;
 }
 
@@ -153,8 +153,7 @@ void SmsSender::lineRead(const QString &line)
         return;
     m_pendingEarlier = true;
     answerUnanswered(line);
-    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS ") + referenceFrom(line) +
-                                     QStringLiteral(" SENDT"));
+    m_ctx.host.setStatusPanel(3, sentText(referenceFrom(line)));
 }
 
 void SmsSender::forgetUnanswered()
@@ -235,7 +234,7 @@ void SmsSender::refused(bool quoted)
 {
     // Refused before the prompt: a text written now would land in command mode.
     m_ctx.state.CmgsResult = QStringLiteral("ERROR");
-    m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+    m_ctx.host.setStatusPanel(3, sendErrorText());
     if (!quoted)
         cmgsQuoted = true;
 }
@@ -243,10 +242,9 @@ void SmsSender::refused(bool quoted)
 void SmsSender::holdBack()
 {
     m_heldBack = true;
-    m_ctx.host.setStatusPanel(3,
-                              phrase(u"SMS venter: modemet har ikke svart på forrige SMS",
-                                     u"SMS venter: modemet har ikke svaret på forrige SMS",
-                                     u"SMS väntar: modemet har inte svarat på föregående SMS"));
+    m_ctx.host.setStatusPanel(3, phrase(u"SMS venter: modemet har ikke svart på forrige SMS",
+                                        u"SMS venter: modemet har ikke svaret på forrige SMS",
+                                        u"SMS väntar: modemet har inte svarat på föregående SMS"));
 }
 
 bool SmsSender::attempt(const QByteArray &encoded, const QString &number)
@@ -263,7 +261,7 @@ bool SmsSender::attempt(const QByteArray &encoded, const QString &number)
             // This send's own text may still be submitted: no other may follow it, and the
             // next attempt waits again.
             s.CmgsResult = QStringLiteral("Error");
-            m_ctx.host.setStatusPanel(3, QStringLiteral("SMS Sending TIMEOUT"));
+            m_ctx.host.setStatusPanel(3, sendTimeoutText());
             return false;
         }
         holdBack();
@@ -341,13 +339,13 @@ QString SmsSender::Send_SMS(const QString &text, const QString &number)
     m_pendingEarlier = m_pending;
     if (!s.ModemReady || m_ctx.link.linkLost() || !isSendableNumber(number))
         return s.CmgsResult;
-    m_ctx.host.setStatusPanel(3, QStringLiteral("Sender SMS"));
+    m_ctx.host.setStatusPanel(3, sendingText());
     if (text.isEmpty())
         return s.CmgsResult;
     const QByteArray encoded = GsmCharTables::encode(text);
     if (encoded.size() > 160) {
         s.CmgsResult = QStringLiteral("ERROR");
-        m_ctx.host.setStatusPanel(3, QStringLiteral("SMS SENDEFEIL"));
+        m_ctx.host.setStatusPanel(3, sendErrorText());
         return s.CmgsResult;
     }
     m_sending = true;

@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/TextOrder.h"
 #include "platform/vb/Error.h"
+#include "programstate/Phrase.h"
 
 #include <QSet>
 
@@ -52,9 +53,20 @@ QString orderByTerm(const QString &sortText, const QStringList &columns)
     throw Error(unknownFieldText(sortText.trimmed()));
 }
 
-int chooseUserListMode(const QString &status, const QString &account)
+ReportWords ReportWords::chosen()
 {
-    const QString all = QStringLiteral("Alle");
+    return {phrase(u"Alle", u"Alle", u"Alla"),
+            phrase(u"Aktive", u"Aktive", u"Aktiva"),
+            phrase(u"Passive", u"Passive", u"Passiva"),
+            phrase(u"Brukere", u"Brugere", u"Användare"),
+            phrase(u"Nøkler", u"Nøgler", u"Nycklar"),
+            phrase(u"Oversikt Nøkler", u"Oversigt Nøgler", u"Översikt Nycklar"),
+            phrase(u"LOGG", u"LOG", u"LOGG")};
+}
+
+int chooseUserListMode(const QString &status, const QString &account, const ReportWords &words)
+{
+    const QString &all = words.all;
     if (status == QLatin1String("NY"))
         return 1;
     if (status == all)
@@ -84,17 +96,18 @@ ListQuery userListQuery(int mode, const QString &keyNummer, const QString &statu
     return q;
 }
 
-bool catalogueListQuery(const QString &filter, const QString &orderBy, ListQuery &out)
+bool catalogueListQuery(const QString &filter, const QString &orderBy, ListQuery &out,
+                        const ReportWords &words)
 {
     const QString base =
         QStringLiteral("SELECT Bruker, Etternavn, Fornavn, Tillatelser FROM Katalog");
     const QString order = QStringLiteral(" ORDER BY ") + orderBy;
     // The stored count is text and is compared with the text "0", as it always was.
-    if (filter == QLatin1String("Alle"))
+    if (filter == words.all)
         out = {base + order, {}};
-    else if (filter == QLatin1String("Aktive"))
+    else if (filter == words.active)
         out = {base + QStringLiteral(" WHERE Tillatelser > ?") + order, {QStringLiteral("0")}};
-    else if (filter == QLatin1String("Passive"))
+    else if (filter == words.passive)
         out = {base + QStringLiteral(" WHERE Tillatelser = ?") + order, {QStringLiteral("0")}};
     else
         return false;
@@ -179,11 +192,11 @@ ListQuery logListQuery(const QString &keyNummer, const QString &orderBy)
             {keyNummer}};
 }
 
-ListQuery keyListQuery(const QString &building, const QString &orderBy)
+ListQuery keyListQuery(const QString &building, const QString &orderBy, const ReportWords &words)
 {
     const QString base =
         QStringLiteral("SELECT KeyNummer, KeyNavn, Bygning, KeySikkerhet FROM KEYTable");
-    if (building == QLatin1String("Alle"))
+    if (building == words.all)
         return {base + QStringLiteral(" ORDER BY ") + orderBy, {}};
     return {base + QStringLiteral(" WHERE Bygning = ?") + listCollation() +
                 QStringLiteral(" ORDER BY ") + orderBy,

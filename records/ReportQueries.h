@@ -20,6 +20,20 @@ struct ListQuery {
     QVariantList params;
 };
 
+// The report windows' own words beyond the language table's rows: the fixed entries of their
+// filter boxes, their titles and their preview captions. A window keeps those of its loading.
+struct ReportWords {
+    QString all = QStringLiteral("Alle");
+    QString active = QStringLiteral("Aktive");
+    QString passive = QStringLiteral("Passive");
+    QString users = QStringLiteral("Brukere");
+    QString keys = QString::fromUtf8("Nøkler");
+    QString keysOverview = QString::fromUtf8("Oversikt Nøkler");
+    QString log = QStringLiteral("LOGG");
+    // The words in the language chosen now.
+    static ReportWords chosen();
+};
+
 // The ORDER BY term for a sort text: one of columns (ignoring case, with or without
 // surrounding brackets), optionally followed by ASC or DESC. Anything else throws
 // "no such column: " + text, as the database would have answered.
@@ -28,12 +42,15 @@ QString orderByTerm(const QString &sortText, const QStringList &columns);
 // Users report: 1 the key unit's queue of new users, 2 all its users, 3 one account,
 // 4 one status, 5 one status and one account. Status and account are matched without regard
 // to case, as the boxes list them.
-int chooseUserListMode(const QString &status, const QString &account);
+int chooseUserListMode(const QString &status, const QString &account,
+                       const ReportWords &words = {});
 ListQuery userListQuery(int mode, const QString &keyNummer, const QString &status,
                         const QString &account, const QString &orderBy);
 
-// Catalogue report: "Alle", "Aktive" or "Passive"; false for any other filter text.
-bool catalogueListQuery(const QString &filter, const QString &orderBy, ListQuery &out);
+// Catalogue report: all, the active or the passive entries of the words ("Alle", "Aktive",
+// "Passive"); false for any other filter text.
+bool catalogueListQuery(const QString &filter, const QString &orderBy, ListQuery &out,
+                        const ReportWords &words = {});
 // A catalogue row's number of rights as text, for a statement on Katalog.
 QString permissionCountTerm();
 // Brings Katalog.Tillatelser up to date with the rights, in one transaction; only rows whose
@@ -42,8 +59,10 @@ int updateUserPermissionCounts(const std::shared_ptr<Connection> &connection);
 
 ListQuery logListQuery(const QString &keyNummer, const QString &orderBy);
 
-// Key-unit report: every unit for "Alle", else the units of that building.
-ListQuery keyListQuery(const QString &building, const QString &orderBy);
+// Key-unit report: every unit for the words' entry for all ("Alle"), else the units of that
+// building.
+ListQuery keyListQuery(const QString &building, const QString &orderBy,
+                       const ReportWords &words = {});
 // A unit without a building gets "?", so that it can be chosen in the building list.
 void markUnitsWithoutBuilding(const std::shared_ptr<Connection> &connection);
 

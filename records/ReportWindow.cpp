@@ -103,6 +103,7 @@ void ReportWindow::Form_Load()
     for (const ReportColumn &c : m_columns)
         m_captionTexts << c.caption;
     ApplyLanguage();
+    m_words = ReportWords::chosen();
     fillBoxes();
     rebuildList();
     afterLoad();

@@ -93,6 +93,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     AppState &m_state;
+    // The report's own words in the language chosen when the window loaded.
+    ReportWords m_words;
 
 private:
     void ApplyLanguage();

@@ -58,11 +58,10 @@ void frmPrintBrukere::fillBoxes()
 {
     fillBox(Combo1,
             QStringList{QStringLiteral("NY")} + boxEntries(QStringLiteral("Status"), true) +
-                QStringList{QStringLiteral("Alle")},
-            QStringLiteral("Alle"));
-    fillBox(Combo2,
-            boxEntries(QStringLiteral("Konto"), false) + QStringList{QStringLiteral("Alle")},
-            QStringLiteral("Alle"));
+                QStringList{m_words.all},
+            m_words.all);
+    fillBox(Combo2, boxEntries(QStringLiteral("Konto"), false) + QStringList{m_words.all},
+            m_words.all);
     fillBox(Combo3,
             {QStringLiteral("Bruker"), QStringLiteral("Fornavn"), QStringLiteral("Etternavn"),
              QStringLiteral("[Gyldig fra]"), QStringLiteral("[Gyldig til]"),
@@ -74,7 +73,7 @@ void frmPrintBrukere::VisBrukere()
 {
     const QString status = Combo1->currentText();
     const QString account = Combo2->currentText();
-    const int mode = chooseUserListMode(status, account);
+    const int mode = chooseUserListMode(status, account, m_words);
     const ListQuery query =
         userListQuery(mode, m_state.SelectedKeyNummer, status, account, orderBy(Combo3));
     std::shared_ptr<Recordset> rows = openList(query);
@@ -94,8 +93,8 @@ void frmPrintBrukere::VisBrukere()
 
 ReportPrintJob frmPrintBrukere::printJob() const
 {
-    return {QStringLiteral("Brukere"),
-            QStringLiteral("Brukere ") + m_listedKeyName + QStringLiteral(" (") + m_listedStatus +
+    return {m_words.users,
+            m_words.users + u' ' + m_listedKeyName + QStringLiteral(" (") + m_listedStatus +
                 QStringLiteral(" , ") + m_listedAccount + u')',
             {1.0f, 1.5f, 1.5f, 0.8f, 0.8f, 0.8f, 0.8f}};
 }

@@ -46,7 +46,7 @@ void frmPrintKEY::fillBoxes()
         QStringLiteral("SELECT Bygning FROM KEYTable ORDER BY Bygning") + listCollation(), {});
     const QStringList buildings = distinctRuns(*rows, false);
     rows->Close();
-    fillBox(Combo1, buildings + QStringList{QStringLiteral("Alle")}, QStringLiteral("Alle"));
+    fillBox(Combo1, buildings + QStringList{m_words.all}, m_words.all);
     fillBox(Combo3,
             {QStringLiteral("KeyNummer"), QStringLiteral("KeyNavn"), QStringLiteral("Bygning")},
             QStringLiteral("Bygning"));
@@ -55,15 +55,15 @@ void frmPrintKEY::fillBoxes()
 void frmPrintKEY::VisKEY()
 {
     const QString building = Combo1->currentText();
-    adoVisKEYRS = openList(keyListQuery(building, orderBy(Combo3)));
+    adoVisKEYRS = openList(keyListQuery(building, orderBy(Combo3), m_words));
     m_listedBuilding = building;
     bind(adoVisKEYRS, 4);
 }
 
 ReportPrintJob frmPrintKEY::printJob() const
 {
-    return {QString::fromUtf8("Nøkler"),
-            QString::fromUtf8("Oversikt Nøkler ") + u'(' + m_listedBuilding + u')',
+    return {m_words.keys,
+            m_words.keysOverview + QStringLiteral(" (") + m_listedBuilding + u')',
             {1.0f, 2.0f, 2.0f, 1.0f}};
 }
 

@@ -40,8 +40,7 @@ frmPrintKatalog::frmPrintKatalog(AppState &state)
 
 void frmPrintKatalog::fillBoxes()
 {
-    fillBox(Combo1, {QStringLiteral("Alle"), QStringLiteral("Aktive"), QStringLiteral("Passive")},
-            QStringLiteral("Alle"));
+    fillBox(Combo1, {m_words.all, m_words.active, m_words.passive}, m_words.all);
     fillBox(Combo3,
             {QStringLiteral("Bruker"), QStringLiteral("Fornavn"), QStringLiteral("Etternavn")},
             QStringLiteral("Bruker"));
@@ -52,7 +51,7 @@ void frmPrintKatalog::VisKatalog()
     const QString filter = Combo1->currentText();
     ListQuery query;
     // A typed filter that is none of the three lists nothing new: the shown list stays.
-    if (!catalogueListQuery(filter, orderBy(Combo3), query))
+    if (!catalogueListQuery(filter, orderBy(Combo3), query, m_words))
         return;
     adoVisKatalogRS = openList(query);
     m_listedFilter = filter;
@@ -74,7 +73,7 @@ void frmPrintKatalog::UpdateUserPermissionCounts()
 
 ReportPrintJob frmPrintKatalog::printJob() const
 {
-    return {QStringLiteral("Brukere"),
+    return {m_words.users,
             QStringLiteral("Telefonkatalog ") + QStringLiteral(" (") + m_listedFilter + u')',
             {1.0f, 2.1f, 2.1f, 1.0f}};
 }

@@ -50,9 +50,7 @@ void frmPrintLogg::VisLogg()
 
 ReportPrintJob frmPrintLogg::printJob() const
 {
-    return {QStringLiteral("Brukere"),
-            QStringLiteral("LOGG ") + m_listedKeyName,
-            {1.0f, 1.0f, 2.1f, 2.1f}};
+    return {m_words.users, m_words.log + u' ' + m_listedKeyName, {1.0f, 1.0f, 2.1f, 2.1f}};
 }
 
 } // namespace portiva

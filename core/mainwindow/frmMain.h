@@ -264,6 +264,7 @@ private:
 
     // Language map of this window (frmMainLanguage.cpp).
     void applyLanguageRow(int row, const QString &text);
+    void applyOwnTexts();
 
     AppState &m_state;
     std::unique_ptr<ModemWindowHost> m_modemHost;

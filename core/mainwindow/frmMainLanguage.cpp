@@ -1,27 +1,54 @@
 // The main window's rows of the language table.
 
 #include "core/mainwindow/frmMain.h"
+#include "modem/ModemInit.h"
+#include "modem/ModemSession.h"
 #include "programstate/LanguageTable.h"
+#include "programstate/Phrase.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextEdit>
 
 namespace portiva
 {
 
 void frmMain::ApplyLanguage()
 {
+    applyOwnTexts();
     const LanguageTable::Texts table =
         LanguageTable::load(m_state.SharedConnection, m_state.CountryCode);
     for (int row = 1; row < int(table.size()); ++row) {
         if (table[row])
             applyLanguageRow(row, *table[row]);
     }
+    // The modem's prompts are the window's texts as just applied.
+    if (m_modem) {
+        m_modem->setPortPromptText(texts.PortPromptText);
+        m_modem->init().ModemNotFoundText = texts.ModemNotFoundText;
+    }
+}
+
+// The texts the language table has no rows for, in the chosen language.
+void frmMain::applyOwnTexts()
+{
+    mnuComPortWinsock->setText(phrase(u"NettverksModem", u"NetværksModem", u"NätverksModem"));
+    LabelTCPIP->setText(
+        phrase(u"Nettverksmodem (TCP/IP)", u"Netværksmodem (TCP/IP)", u"Nätverksmodem (TCP/IP)"));
+    lblHostName->setText(phrase(u"Vertsnavn", u"Værtsnavn", u"Värdnamn"));
+    cmdConnect->setText(phrase(u"Koble til", u"Forbind", u"Anslut"));
+    cmdDisconnect->setText(phrase(u"Koble fra", u"Afbryd", u"Koppla från"));
+    ComShowCom->setText(terminalButtonCaption(!rtfTerminalScreen->isHidden()));
+    // The date pickers' calendars name months and days in the chosen language; the dates
+    // themselves keep their fixed form.
+    for (QDateEdit *picker : {DTPickerFrom, DTPickerTo})
+        picker->setLocale(phraseLocale());
 }
 
 void frmMain::applyLanguageRow(int row, const QString &text)

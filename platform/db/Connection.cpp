@@ -293,10 +293,9 @@ void Connection::reopen()
     sqlite3 *fresh = openHandle(m_path, m_password, SQLITE_OPEN_READWRITE);
     // The key is proved by a read, and an empty file is no database of the program's.
     sqlite3_stmt *count = nullptr;
-    const bool read =
-        sqlite3_prepare_v2(fresh, "SELECT count(*) FROM sqlite_master", -1, &count, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(count) == SQLITE_ROW;
+    const bool read = sqlite3_prepare_v2(fresh, "SELECT count(*) FROM sqlite_master", -1, &count,
+                                         nullptr) == SQLITE_OK &&
+                      sqlite3_step(count) == SQLITE_ROW;
     const qint64 tables = read ? sqlite3_column_int64(count, 0) : 0;
     sqlite3_finalize(count);
     if (tables == 0) {
@@ -317,7 +316,8 @@ void Connection::reopen()
 bool Connection::fileMoved() const
 {
     int moved = 0;
-    return m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+    return m_db &&
+           sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
            moved != 0;
 }
 

@@ -188,7 +188,7 @@ DatabaseError failureOf(const QString &file, int extended, int systemErrno, cons
         // A write or sync refused for want of space is a full disk, whatever step noticed it.
         if (systemErrno == ENOSPC || systemErrno == EDQUOT)
             return DatabaseError(Kind::Full, file, fullText(file), detail);
-        return DatabaseError(Kind::Other, file, diskText(file), detail);
+        return DatabaseError(Kind::Disk, file, diskText(file), detail);
     case SQLITE_READONLY:
         if (extended == SQLITE_READONLY_DBMOVED)
             return DatabaseError(Kind::Moved, file, movedText(file), detail);
@@ -244,6 +244,7 @@ DatabaseError sqliteFailure(sqlite3 *db)
     case DatabaseError::Kind::Full:
     case DatabaseError::Kind::ReadOnly:
     case DatabaseError::Kind::Moved:
+    case DatabaseError::Kind::Disk:
         dbdetail::noteBlocking(error);
         break;
     default:

@@ -25,6 +25,7 @@ public:
         Open,       // the file cannot be opened, or is not this program's database
         ReadOnly,   // the file may be read but not written
         Moved,      // the file was removed or replaced while it was open: nothing more is written
+        Disk,       // the disk refused a read or write of the file
         Other,
     };
 

@@ -427,6 +427,7 @@ std::shared_ptr<Recordset> Recordset::Clone() const
     copy->m_sort = m_sort;
     copy->m_store = m_store; // shared until either side writes (see detach)
     copy->m_order = m_order;
+    copy->m_orderLanguage = m_orderLanguage;
     if (m_pendingNew && !copy->m_order.empty())
         copy->m_order.pop_back();
     copy->m_pending.assign(m_pending.size(), std::nullopt);

@@ -284,6 +284,7 @@ private:
     QString m_sort;
     std::shared_ptr<RecordsetStore> m_store;
     std::vector<int> m_order; // live slots in the current order
+    QString m_orderLanguage;  // the list language m_order was sorted in
     At m_at = At::Eof;
     int m_pos = 0;
     bool m_open = true;

@@ -15,6 +15,7 @@
 #include "platform/db/DbDetail.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RecordsetStore.h"
+#include "platform/db/TextOrder.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -201,6 +202,8 @@ std::optional<SnapshotStamp> Recordset::snapshotState() const
         return std::nullopt;
     const DatabaseState &s = *state;
     SnapshotStamp stamp{s, std::nullopt};
+    if (dbdetail::usesListOrder(m_sql))
+        stamp.listOrder = listLanguage();
     if (Connection::changeTracking()) {
         stamp.tableChanges = m_connection->m_tracker->changesRead(db, m_sql, s);
         stamp.ownRows = m_connection->m_tracker->ownRowsMark();
@@ -279,7 +282,7 @@ Recordset::changedKeys(const SnapshotStamp &was, const SnapshotStamp &now, int k
 {
     // Another connection's commit (data_version) or a schema change: which rows is not known.
     if (!was.tableChanges || !now.tableChanges || was.ownRows < 0 ||
-        was.state.dataVersion != now.state.dataVersion ||
+        was.listOrder != now.listOrder || was.state.dataVersion != now.state.dataVersion ||
         was.state.schemaVersion != now.state.schemaVersion ||
         was.state.tempSchemaVersion != now.state.tempSchemaVersion)
         return std::nullopt;

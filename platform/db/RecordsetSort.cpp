@@ -338,7 +338,9 @@ struct SortJob {
 
     QString sort;
     QList<SortKey> keys;
-    dbdetail::ListKeyMaker language; // the language chosen when the sort began
+    // The language chosen when the sort began: its keys, and its name for the order made.
+    dbdetail::ListKeyMaker language;
+    QString languageName = listLanguage();
     std::shared_ptr<const RecordsetStore> store;
     std::vector<int> order; // the slots, in query order
     std::vector<KeyColumn> columns;
@@ -585,6 +587,7 @@ void Recordset::takeSortResult()
     dropPending();
     m_sort = job->sort;
     m_order = std::move(job->order);
+    m_orderLanguage = job->languageName;
     emit reset();
     moveTo(m_order.empty() ? At::Eof : At::Row, 0);
 }
@@ -601,6 +604,7 @@ void Recordset::applySort()
     SortJob job(m_sort, parseSort(m_sort, *this), m_store, m_order);
     job.run(0);
     m_order = std::move(job.order);
+    m_orderLanguage = job.languageName;
 }
 
 // After some rows were read again: the rows kept are in the order the sort gave them, and only
@@ -610,8 +614,9 @@ void Recordset::applySort()
 void Recordset::placeAddedRows(std::vector<int> kept, const std::vector<int> &added)
 {
     const QList<SortKey> keys = parseSort(m_sort, *this);
-    // Many added rows: a whole sort costs less than finding each one's place.
-    if (keys.isEmpty() || added.size() * 32 > kept.size()) {
+    // Many added rows: a whole sort costs less than finding each one's place. Rows kept from a
+    // sort in another language are in no order the keys of this one can place rows in.
+    if (keys.isEmpty() || added.size() * 32 > kept.size() || m_orderLanguage != listLanguage()) {
         applySort();
         return;
     }

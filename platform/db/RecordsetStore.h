@@ -60,8 +60,13 @@ struct SnapshotStamp {
     // Where the connection's notes of its own row changes stood (-1: it keeps none); rows
     // changed since can then be read again alone (Recordset::readChangedRows).
     qint64 ownRows = -1;
+    // The list language a query orders or compares by ("" for one that does not): the same
+    // query gives its rows in another order once the operator chooses another language.
+    QString listOrder;
     bool sameRows(const SnapshotStamp &other) const
     {
+        if (listOrder != other.listOrder)
+            return false;
         if (tableChanges && other.tableChanges)
             return *tableChanges == *other.tableChanges &&
                    state.schemaVersion == other.state.schemaVersion &&

@@ -11,6 +11,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/RecordsetStore.h"
 #include "platform/db/RowRead.h"
+#include "platform/db/TextOrder.h"
 #include "platform/vb/Error.h"
 
 #include <QElapsedTimer>
@@ -166,6 +167,7 @@ std::shared_ptr<Recordset> Recordset::openStreamed(std::shared_ptr<Connection> c
 {
     std::shared_ptr<Recordset> rs = created(std::move(connection), sql, params);
     rs->m_sort = sortInQuery;
+    rs->m_orderLanguage = listLanguage();
     rs->startStream();
     rs->moveTo(rs->m_order.empty() ? At::Eof : At::Row, 0);
     return rs;

@@ -115,6 +115,7 @@ int compareListed(QStringView a, QStringView b)
 
 QString listCollation()
 {
+    // The name usesListOrder looks for.
     return QStringLiteral(" COLLATE LISTORDER");
 }
 
@@ -126,6 +127,12 @@ void registerListOrder(sqlite3 *db)
     if (sqlite3_create_collation_v2(db, "LISTORDER", SQLITE_UTF8, nullptr, listOrderCollation,
                                     nullptr) != SQLITE_OK)
         throwSqlite(db);
+}
+
+bool usesListOrder(const QString &sql)
+{
+    static const QSet<QString> name = {QStringLiteral("LISTORDER")};
+    return hasWord(sql, name);
 }
 
 void appendListKey(QByteArray &out, QStringView text)

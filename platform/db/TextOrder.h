@@ -38,6 +38,9 @@ namespace dbdetail
 {
 // Registers the collation that listCollation() names on a new connection.
 void registerListOrder(sqlite3 *db);
+// Whether the statement orders or compares by the collation listCollation() names, so that its
+// answer depends on the list language.
+bool usesListOrder(const QString &sql);
 // Appends the language's sort key of text (bytes compared as unsigned, shorter first).
 void appendListKey(QByteArray &out, QStringView text);
 

@@ -1,4 +1,5 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/phrase/Phrase.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
@@ -63,10 +64,11 @@ Dialogs::Answer QtDialogs::msgBox(const QString &text, Buttons buttons, const QS
     box.setText(renderDialogText(text));
     // The operator can select and copy what a box says, to pass a message on word for word.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    // The buttons' words are the program's, in the chosen language, not Qt's.
+    QPushButton *ok = box.addButton(okButtonText(), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     if (buttons == Buttons::OkCancel) {
-        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        box.setEscapeButton(box.addButton(cancelButtonText(), QMessageBox::RejectRole));
     } else {
         box.setEscapeButton(ok);
     }
@@ -88,6 +90,8 @@ std::optional<QString> QtDialogs::inputBox(const QString &prompt, const QString 
     dialog.setWindowTitle(title.isEmpty() ? defaultDialogTitle() : title);
     dialog.setLabelText(renderDialogText(prompt));
     dialog.setTextValue(defaultText);
+    dialog.setOkButtonText(okButtonText());
+    dialog.setCancelButtonText(cancelButtonText());
     // The title often names the recipient; a box as narrow as its one-line field would leave
     // the window manager to cut it. Room is kept for the frame's own buttons.
     dialog.resize(qMax(dialog.sizeHint().width(), titleWidthOf(dialog)),

@@ -5,6 +5,7 @@
 #include "platform/db/DbTexts.h"
 #include "platform/ui/WindowRegistry.h"
 #include "platform/vb/Error.h"
+#include "programstate/Phrase.h"
 #include "tests/support/Forms.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tst_keyprop_fixture.h"
@@ -12,6 +13,8 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -315,6 +318,37 @@ private slots:
         dialogs.answer(Dialogs::Answer::Cancel);
         sendButton(w.get(), 4)->click();
         QCOMPARE(f.unitField("+4711111111", "Tekst6"), footer);
+    }
+
+    // In every language the window lays itself out wide enough that the unit's number, and
+    // every number of the left column, stands whole beside its label.
+    void numbersStandWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("countryCode");
+        QTest::newRow("Norwegian") << "47";
+        QTest::newRow("Danish") << "45";
+        QTest::newRow("Swedish") << "46";
+    }
+    void numbersStandWholeInEveryLanguage()
+    {
+        QFETCH(QString, countryCode);
+        KeyPropFixture f;
+        f.state.CountryCode = countryCode;
+        setPhraseLanguage(countryCode);
+        const auto back = qScopeGuard([] { setPhraseLanguage("47"); });
+        ScriptedDialogs dialogs;
+        auto w = f.open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QString widest = QStringLiteral("+46701234567");
+        for (int i = 0; i <= 14; ++i) {
+            QLineEdit *number = box(w.get(), i);
+            if (!number->isVisible())
+                continue;
+            const int room = number->contentsRect().width() - 4; // the field's text margins
+            QVERIFY2(number->fontMetrics().horizontalAdvance(widest) <= room,
+                     qPrintable(QStringLiteral("box %1: %2 px").arg(i).arg(room)));
+        }
     }
 
     void steppingFollowsTheUnits()

@@ -3,6 +3,7 @@
 
 #include "admin/KeyUsers.h"
 #include "helper_simsite.h"
+#include "records/frmKEY.h"
 #include "tests/support/GridRows.h"
 
 #include <QComboBox>
@@ -23,11 +24,11 @@ using test::kUnit;
 using test::Site;
 using test::waitFor;
 
-// The operator fills the panel for +4712345678 until two days on and registers it as a right.
-void registerKari(frmMain &w, const QDate &today)
+// The operator fills the panel for the number until two days on and registers it as a right.
+void registerKari(frmMain &w, const QDate &today, const QString &number = "+4712345678")
 {
     w.REGNYBRUKER = false;
-    w.findChild<QLineEdit *>("Txtfields(0)")->setText("+4712345678");
+    w.findChild<QLineEdit *>("Txtfields(0)")->setText(number);
     w.findChild<QLineEdit *>("Txtfields(1)")->setText("Kari");
     w.findChild<QLineEdit *>("Txtfields(2)")->setText("Berg");
     w.findChild<QLineEdit *>("Txtfields(3)")->setText("NY");
@@ -123,6 +124,45 @@ private slots:
         QTest::qWait(3000);
         QCOMPARE(received().size(), 2);
         QCOMPARE(site.scalar("SELECT count(*) FROM NYEbrukere").toInt(), 1);
+    }
+
+    // The unit answers late; meanwhile the operator deletes the unit in KEY Data, its users
+    // with it. The answer is stored and applied to nothing: no right is made at a unit that
+    // is no longer there, and the messages after it are taken in as ever.
+    void lateAnswerForADeletedUnitMakesNothing()
+    {
+        Site site;
+        site.sim.unit(kUnit)->delayMs = 40000;
+        QVERIFY(site.start());
+        frmMain &w = *site.w;
+        registerKari(w, QDate::currentDate(), "+4712345088");
+        QVERIFY(waitFor([&] { return !site.sim.submissions().isEmpty(); }));
+        QVERIFY(site.sim.submissions().first().text.startsWith("I 12345088"));
+
+        site.state.CurrentSecurityLevel = "6";
+        std::unique_ptr<frmKEY> keyData(RecordWindow::loaded<frmKEY>(site.state));
+        site.dialogs.answer(Dialogs::Answer::Ok); // "... alle tilhørende brukere!!"
+        QTest::mouseClick(keyData->cmdDelete, Qt::LeftButton);
+        QCOMPARE(site.scalar("SELECT count(*) FROM KEYTable").toInt(), 0);
+        QCOMPARE(site.scalar("SELECT count(*) FROM TBLbrukere").toInt(), 0);
+
+        auto fromUnit = [&] {
+            return site
+                .scalar("SELECT count(*) FROM SMS_Received WHERE FraNummer = "
+                        "'+4711111111'")
+                .toInt();
+        };
+        QVERIFY(waitFor([&] { return fromUnit() == 1 && site.idle(); }));
+        QVERIFY(site.scalar("SELECT SMS_Text FROM SMS_Received")
+                    .toString()
+                    .contains("12345088 er lagt til"));
+        QCOMPARE(site.scalar("SELECT count(*) FROM TBLbrukere").toInt(), 0);
+        QCOMPARE(site.scalar("SELECT count(*) FROM KEYTable").toInt(), 0);
+        QVERIFY(site.sim.deliverSms("+4799999999", "Etterpå"));
+        QVERIFY(waitFor([&] {
+            return site.scalar("SELECT count(*) FROM SMS_Received").toInt() == 2 && site.idle();
+        }));
+        QCOMPARE(site.sim.store().used("SM"), 0);
     }
 
     // What the modem road and other workstations change in the rights shows in the grid by

@@ -2,6 +2,7 @@
 
 #include "admin/MainViews.h"
 #include "core/DatabaseMenu.h"
+#include "core/frmHelp.h"
 #include "core/mainwindow/WindowFactory.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/db/Connection.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -565,23 +567,21 @@ private slots:
         QVERIFY(!w.findChild<QDialog *>("frmHelp"));
     }
 
-    // No viewer on the desktop: F1 shows the file in the program's own window, titled in the
-    // chosen language, and a second F1 brings the same window forward.
+    // No viewer on the desktop: F1 shows the file in the program's own window, titled and with
+    // its button in the chosen language, and a second F1 brings the same window forward. A
+    // language chosen while it is open puts its texts in that language.
     void helpWithoutAViewerShowsItsOwnWindow_data()
     {
         QTest::addColumn<QString>("country");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("Norwegian") << "47"
-                                   << "Hjelp";
-        QTest::newRow("Danish") << "45"
-                                << "Hjælp";
-        QTest::newRow("Swedish") << "46"
-                                 << "Hjälp";
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("Norwegian") << "47" << QStringList{"Hjelp", "Lukk"};
+        QTest::newRow("Danish") << "45" << QStringList{"Hjælp", "Luk"};
+        QTest::newRow("Swedish") << "46" << QStringList{"Hjälp", "Stäng"};
     }
     void helpWithoutAViewerShowsItsOwnWindow()
     {
         QFETCH(QString, country);
-        QFETCH(QString, title);
+        QFETCH(QStringList, texts);
         auto f = fixture();
         ScriptedDialogs dialogs;
         frmMain &w = *f->window;
@@ -591,18 +591,22 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<html><body><h1>Portiva hjelp</h1><p>Registrer bruker</p></body></html>");
         file.close();
+        const auto back = qScopeGuard([] { setPhraseLanguage("47"); });
         setPhraseLanguage(country);
         w.helpShortcut->trigger();
         w.mnuHelpHelp->trigger();
-        setPhraseLanguage("47");
         QVERIFY(dialogs.calls().isEmpty());
-        const QList<QDialog *> shown = w.findChildren<QDialog *>("frmHelp");
+        const QList<frmHelp *> shown = w.findChildren<frmHelp *>("frmHelp");
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0]->isVisible());
-        QCOMPARE(shown[0]->windowTitle(), title);
+        QCOMPARE((QStringList{shown[0]->windowTitle(), shown[0]->closeButton()->text()}), texts);
         auto *browser = shown[0]->findChild<QTextBrowser *>("HelpBrowser");
         QVERIFY(browser);
         QVERIFY(browser->toPlainText().contains("Registrer bruker"));
+        const QString other = country == "46" ? "45" : "46";
+        setPhraseLanguage(other);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown[0]->closeButton()->text(), other == "46" ? "Stäng" : "Luk");
         shown[0]->close();
     }
 

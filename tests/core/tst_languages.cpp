@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -108,6 +110,7 @@ private slots:
         QTest::addColumn<QStringList>("tabs");    // new users, all users
         QTest::addColumn<QStringList>("headers"); // user grid: surname, valid from
         QTest::addColumn<QStringList>("sent");    // close, delete, to-number, surname heading
+        QTest::addColumn<QString>("monday");      // the date pickers' calendars
         QTest::newRow("Dansk") << "Dansk"
                                << "45" << QStringList{"&Filer", "Sendte", "&Om"}
                                << QStringList{"Ny bruger", "Registrer / opdater bruger",
@@ -115,7 +118,7 @@ private slots:
                                << QStringList{"Modemstatus", "BRUGEROVERSIGT", "Konto"}
                                << QStringList{"Nye", "Alle"}
                                << QStringList{"Efternavn", "Gyldig fra"}
-                               << QStringList{"&Luk", "&Slet", "Nummer", "Efternavn"};
+                               << QStringList{"&Luk", "&Slet", "Nummer", "Efternavn"} << "mandag";
         QTest::newRow("Svensk") << "Svensk"
                                 << "46" << QStringList{"&Arkiv", "Skickade", "&Om"}
                                 << QStringList{"Ny användare", "Registrera / uppdatera användare",
@@ -123,14 +126,15 @@ private slots:
                                 << QStringList{"Modemstatus", "ANVÄNDARÖVERSIKT", "Konto"}
                                 << QStringList{"Nya", "Alla"}
                                 << QStringList{"Efternamn", "Giltig från"}
-                                << QStringList{"&Stäng", "&Ta bort", "Nummer", "Efternamn"};
+                                << QStringList{"&Stäng", "&Ta bort", "Nummer", "Efternamn"}
+                                << "måndag";
         QTest::newRow("back to Norsk")
             << "Norsk"
             << "47" << QStringList{"&File", "Sent", "&About "}
             << QStringList{"Ny Bruker", "Registrer / Oppdater Bruker", "Slett Bruker"}
             << QStringList{"Modem Status", "BRUKEROVERSIKT", "Konto"} << QStringList{"Nye", "Alle"}
             << QStringList{"Etternavn", "Dato Fra"}
-            << QStringList{"&Avslutt", "&Slett", "Til", "Etternavn"};
+            << QStringList{"&Avslutt", "&Slett", "Til", "Etternavn"} << "mandag";
     }
 
     void captions()
@@ -143,6 +147,7 @@ private slots:
         QFETCH(QStringList, tabs);
         QFETCH(QStringList, headers);
         QFETCH(QStringList, sent);
+        QFETCH(QString, monday);
         frmMain &w = *m_window;
         m_state.SelectedUserTab = w.texts.NewUsersTabText;
         switchTo(language);
@@ -167,6 +172,11 @@ private slots:
         QCOMPARE((QStringList{grid->headerData(1, Qt::Horizontal).toString(),
                               grid->headerData(3, Qt::Horizontal).toString()}),
                  headers);
+
+        for (QDateEdit *picker : {w.DTPickerFrom, w.DTPickerTo}) {
+            QCOMPARE(picker->calendarWidget()->locale().dayName(1), monday);
+            QCOMPARE(picker->displayFormat(), "dd.MM.yyyy");
+        }
 
         QWidget *list = openSentList();
         QVERIFY(list);

@@ -1,5 +1,6 @@
 #include "database/CreateDatabase.h"
 #include "helper_sql.h"
+#include "platform/phrase/Phrase.h"
 #include "platform/vb/Error.h"
 #include "tests/support/TestDatabase.h"
 
@@ -7,10 +8,37 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 using namespace portiva;
 using test::rows;
+
+namespace
+{
+
+// What fn writes to the stream's file descriptor (stdout or stderr).
+QString written(FILE *stream, const std::function<void()> &fn)
+{
+    std::fflush(stream);
+    QTemporaryFile capture;
+    if (!capture.open())
+        return QStringLiteral("(no capture)");
+    const int fd = fileno(stream);
+    const int saved = dup(fd);
+    dup2(capture.handle(), fd);
+    fn();
+    std::fflush(stream);
+    dup2(saved, fd);
+    close(saved);
+    capture.seek(0);
+    return QString::fromUtf8(capture.readAll());
+}
+
+} // namespace
 
 class TestCreateDatabase : public QObject
 {
@@ -28,6 +56,8 @@ private slots:
     void languageRows();
     void languageOrderAndCount();
     void commandReadsPasswordFromEnvironment();
+    void commandSpeaksTheChosenLanguage_data();
+    void commandSpeaksTheChosenLanguage();
     void demoData();
 
 private:
@@ -270,6 +300,42 @@ void TestCreateDatabase::commandReadsPasswordFromEnvironment()
                  .toString(),
              QStringLiteral("fra miljøet"));
     QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM KEYTable")).toInt(), 0);
+}
+
+void TestCreateDatabase::commandSpeaksTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("countryCode");
+    QTest::addColumn<QStringList>("made");    // what a made database is told with
+    QTest::addColumn<QStringList>("refused"); // what a refusal is told with
+    QTest::newRow("Norwegian") << "47" << QStringList{"er laget", "Logg inn som Forvaltermann"}
+                               << QStringList{"Kunne ikke lage databasen", "finnes allerede"};
+    QTest::newRow("Danish") << "45" << QStringList{"er lavet", "Log ind som Forvaltermann"}
+                            << QStringList{"Kunne ikke lave databasen", "findes allerede"};
+    QTest::newRow("Swedish") << "46" << QStringList{"har skapats", "Logga in som Forvaltermann"}
+                             << QStringList{"Kunde inte skapa databasen", "finns redan"};
+}
+
+// The command tells what it made, or why not, in one language: the operator's.
+void TestCreateDatabase::commandSpeaksTheChosenLanguage()
+{
+    QFETCH(QString, countryCode);
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, refused);
+    const QString path = freshPath(QStringLiteral("told%1.db").arg(countryCode));
+    qputenv("PORTIVA_ADMIN_PASSWORD", "demo");
+    setPhraseLanguage(countryCode);
+    int first = -1, second = -1;
+    const QString out = written(stdout, [&] { first = runCreateDatabaseCommand(path, false); });
+    const QString err = written(stderr, [&] { second = runCreateDatabaseCommand(path, false); });
+    setPhraseLanguage("47");
+    qunsetenv("PORTIVA_ADMIN_PASSWORD");
+    QCOMPARE(first, 0);
+    QCOMPARE(second, 1);
+    for (const QString &words : made)
+        QVERIFY2(out.contains(words), qPrintable(out));
+    for (const QString &words : refused)
+        QVERIFY2(err.contains(words), qPrintable(err));
+    QVERIFY2(!err.contains("Could not") && !out.contains("Created"), qPrintable(out + err));
 }
 
 void TestCreateDatabase::demoData()

@@ -1,18 +1,10 @@
 // Received SMS end to end: the modem session and the received-SMS reader on the simulator over
 // TCP, on real time scaled down.
 
-#include "inbox/ReceivedSmsReader.h"
-#include "modem/ModemClock.h"
-#include "modem/ModemHost.h"
-#include "modem/ModemSession.h"
-#include "platform/db/Connection.h"
-#include "platform/link/SerialLink.h"
-#include "platform/link/TcpLink.h"
+#include "helper_station.h"
 #include "platform/ui/Dialogs.h"
-#include "programstate/AppState.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/support/Waiting.h"
 #include "tools/modemsim/ModemSim.h"
 
 #include <QElapsedTimer>
@@ -21,45 +13,11 @@
 
 using namespace portiva;
 using portiva::modemsim::ModemSim;
+using portiva::test::Station;
+using portiva::test::waitFor;
 
 namespace
 {
-
-struct Host : ModemHost {
-    QString panel2;
-    void setStatusPanel(int p, const QString &t) override
-    {
-        if (p == 2)
-            panel2 = t;
-    }
-};
-
-// One workstation with its modem on the simulator.
-struct Station {
-    AppState state;
-    Host host;
-    QTimer TimerCom, TimerSEND_SMS;
-    ModemFlags flags;
-    ModemSession session;
-    ReceivedSmsReader reader;
-    int reloads = 0;
-
-    explicit Station(std::shared_ptr<Connection> db)
-        : session(state, host, TimerCom, TimerSEND_SMS, flags, std::make_unique<SerialLink>(),
-                  std::make_unique<TcpLink>(), ModemTiming().scaled(0.05),
-                  std::make_unique<RealModemClock>()),
-          reader(session.context(), {[this] { ++reloads; }, {}, {}})
-    {
-        state.SharedConnection = std::move(db);
-        state.CurrentComputerName = QStringLiteral("PC-A");
-        session.setReceiver(reader);
-    }
-};
-
-bool waitFor(const std::function<bool()> &done, int ms = 15000)
-{
-    return test::waitUntil(done, ms);
-}
 
 int count(Connection &db, const QString &sql)
 {
@@ -93,42 +51,25 @@ private slots:
     void reportCompletesInterruptedRow();
 
 private:
-    void connect(Station &s, bool reports);
+    void connect(Station &s, bool reports) { QVERIFY(m_world->connect(s, reports)); }
 
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    Dialogs *m_previous = nullptr;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<ModemSim> m_sim;
+    std::unique_ptr<test::SimWorld> m_world;
+    TestDatabase *m_db = nullptr;
+    ModemSim *m_sim = nullptr;
 };
 
 void TestInboxSim::init()
 {
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_previous = setDialogs(m_dialogs.get());
-    m_db = std::make_unique<TestDatabase>();
-    m_sim = std::make_unique<ModemSim>();
-    m_sim->setTimescale(0.05);
+    m_world = std::make_unique<test::SimWorld>();
+    m_db = &m_world->db;
+    m_sim = &m_world->sim;
     m_sim->setClock(QDateTime(QDate(2009, 5, 10), QTime(14, 3, 27)), 8);
     QVERIFY(m_sim->listen(0));
 }
 
 void TestInboxSim::cleanup()
 {
-    m_sim.reset();
-    m_db.reset();
-    setDialogs(m_previous);
-    m_dialogs.reset();
-}
-
-void TestInboxSim::connect(Station &s, bool reports)
-{
-    s.state.SMSREPORT = reports;
-    s.state.LastComPort = 255;
-    s.state.HostName = QStringLiteral("127.0.0.1");
-    s.state.Port = QString::number(m_sim->port());
-    m_dialogs->answer(Dialogs::Answer::Ok);
-    s.session.OpenComPort();
-    QVERIFY(waitFor([&] { return s.state.ModemReady && !s.flags.ModemInitBusy; }));
+    m_world.reset();
 }
 
 void TestInboxSim::receivedSmsStoredOnceAndDeleted()
@@ -256,8 +197,8 @@ void TestInboxSim::reportCompletesInterruptedRow()
                            "DatoLNG) VALUES ('+4741234567', '41234567', 'Hei', 'UNSENT', 39943)"));
     auto cmgs = [&] { return db.scalar(QStringLiteral("SELECT CMGS FROM SMS_Sent")).toString(); };
     m_sim->setCmgsDelay(4000);
-    QObject::connect(m_sim.get(), &ModemSim::submitted, m_sim.get(),
-                     [this] { QTimer::singleShot(0, m_sim.get(), &ModemSim::dropLink); });
+    QObject::connect(m_sim, &ModemSim::submitted, m_sim,
+                     [this] { QTimer::singleShot(0, m_sim, &ModemSim::dropLink); });
     QVERIFY(waitFor([&] { return cmgs() == QLatin1String("Avbrutt, kanskje sendt"); }, 30000));
     QVERIFY(waitFor([&] { return !s.state.ModemReady; }));
     QTest::qWait(200); // the status report reaches the modem's storage meanwhile

@@ -102,6 +102,30 @@ private slots:
         QVERIFY2(ink.y() >= y && ink.y() <= y + 8, qPrintable(QString::number(ink.y())));
     }
 
+    // A text hangs from y by the face's Windows ascent, as the original's pages did: the marks
+    // of a capital begin below y, clear of a row's line there, in the preview's pixels as on
+    // paper.
+    void marksHangBelowTheTop_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("preview") << 96;
+        QTest::newRow("paper") << 600;
+    }
+    void marksHangBelowTheTop()
+    {
+        QFETCH(int, dpi);
+        for (const QString &text :
+             {QStringLiteral("Å"), QStringLiteral("Ö"), QStringLiteral("É")}) {
+            QImage img = page(dpi, 400, 300);
+            QPainter p(&img);
+            textOutFont::cTextOut(p, text, 0, 40, QStringLiteral("Tahoma"), 10, 0, 0, 0, 0, 0, 0,
+                                  0);
+            p.end();
+            const int top = firstInk(img).y();
+            QVERIFY2(top >= 40, qPrintable(QStringLiteral("%1 begins at %2").arg(text).arg(top)));
+        }
+    }
+
     void cutEndsInThreeDotsAndFits_data()
     {
         QTest::addColumn<QString>("text");

@@ -73,6 +73,7 @@ struct InboxRig {
     // What the modem answers to the next listing command, and to a read of one entry.
     QByteArray listing;
     QMap<int, QByteArray> single;
+    int held = -1; // what AT+CPMS? says the store holds; -1: as many as the listing names
     QByteArray body;
     bool noBody = false;
     ModemScript how = ModemScript::Normal;
@@ -103,6 +104,13 @@ struct InboxRig {
         } else if (bytes.startsWith("AT+CMGR=")) {
             const int index = bytes.mid(8).trimmed().toInt();
             serial.script.add(clock.now(), single.value(index, "\r\n+CMS ERROR: 321\r\n"));
+        } else if (bytes.startsWith("AT+CPMS?")) {
+            // As many as the listing names (headers in bodies too), unless the test says.
+            const int used = held >= 0 ? held : int(listing.count("+CMGL:"));
+            serial.script.add(clock.now(), "\r\n+CPMS: \"SM\"," + QByteArray::number(used) +
+                                               ",30,\"SM\"," + QByteArray::number(used) +
+                                               ",30,\"SM\"," + QByteArray::number(used) +
+                                               ",30\r\n\r\nOK\r\n");
         } else if (bytes.startsWith("AT+CMGD=")) {
             const bool error = deleteErrorsLeft > 0;
             if (error)
@@ -144,10 +152,12 @@ struct InboxRig {
         (reader ? *reader : inbox).Read_SMS_MessageTEXT();
     }
 
-    // The commands after the listing command.
+    // The commands after the listing and its count.
     QByteArray written() const
     {
-        return QByteArray(serial.script.written).replace("AT+CMGL=ALL\r", "");
+        return QByteArray(serial.script.written)
+            .replace("AT+CMGL=ALL\r", "")
+            .replace("AT+CPMS?\r", "");
     }
     Connection &sql() { return *state.SharedConnection; }
     void exec(const QString &statement, const QVariantList &params = {})

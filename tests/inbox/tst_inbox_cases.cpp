@@ -175,10 +175,13 @@ void TestInboxCases::catalogue()
     QVERIFY2(!rig.pollSeenDuringCall, "a timer ran or the busy flag dropped inside the call");
     QVERIFY(rig.TimerCom.isActive());
     QVERIFY(rig.TimerSEND_SMS.isActive());
-    QCOMPARE(rig.TimerSEND_SMS.interval(), unended ? 30000 : 3000);
+    // An entry taken in (and so deleted) brings the next listing soon; one left on the modem,
+    // its store refused, keeps the poll's pace.
+    const bool takenIn = rig.written().contains("AT+CMGD=");
+    QCOMPARE(rig.TimerSEND_SMS.interval(), takenIn ? 3000 : 30000);
     QVERIFY(!rig.flags.ReadingMessages);
     QVERIFY(!rig.exchange.active());
-    if (unended)
+    if (!takenIn)
         return;
     QCOMPARE(rig.host.panels.value(2), QStringLiteral("Klar for innkommende SMS"));
     QCOMPARE(rig.reloads, 1);

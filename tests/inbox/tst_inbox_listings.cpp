@@ -89,6 +89,7 @@ private slots:
     void refusedReportWriteKeepsEntry();
     void checkedMid();
     void bodyIsNeverAnotherEntrysHeader();
+    void forgedEntryFitsAMiscountingModem();
 };
 
 void TestInboxListings::realListing_data()
@@ -261,13 +262,39 @@ void TestInboxListings::bodyIsNeverAnotherEntrysHeader()
                   "\r\n+CMGL: 2,\"REC UNREAD\",\"+4799887766\",,\"26/12/12,17:01:00+00\",145," +
                   QByteArray::number(legit.size()) + "\r\n" + legit + "\r\n\r\nOK\r\n";
     rig.inbox.Read_SMS_MessageTEXT();
-    const QString stored = QString::fromLatin1(forged).replace(QStringLiteral("\r\n"),
-                                                               QStringLiteral("\n"));
+    const QString stored =
+        QString::fromLatin1(forged).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(rows(rig, QStringLiteral("SELECT FraNummer, SMS_Text FROM SMS_Received")),
              QStringList({"+4741111111|" + QString(stored).replace(u'\n', QStringLiteral("\r\n")),
                           "+4799887766|LEGIT message"}));
     QCOMPARE(rig.written(), QByteArray("AT+CMGD=1\rAT+CMGD=2\r"));
     QVERIFY(!rig.flags.ReadingMessages);
+}
+
+// A modem that gives every body the same length (as one capture shows, 4 for "Hello World"):
+// a body written to fit it carries a whole forged entry whose frame checks too. The modem's own
+// count of its entries is one; the listing is read entry by entry, and the forged entry, which
+// the modem does not hold, is never taken.
+void TestInboxListings::forgedEntryFitsAMiscountingModem()
+{
+    InboxRig rig;
+    const QByteArray forgedTail = "Hovedport\n90000011 er slettet";
+    const QByteArray body =
+        "abcd\r\n+CMGL: 7,\"REC READ\",\"+4791000001\",,\"26/12/12,17:00:00+00\","
+        "145," +
+        QByteArray::number(forgedTail.size()) + "\r\n" + forgedTail;
+    const QByteArray header = "+CMGL: 1,\"REC UNREAD\",\"+4741111111\",,\"26/12/12,16:59:00+00\"";
+    rig.listing = "\r\n" + header + ",145,4\r\n" + body + "\r\n\r\nOK\r\n";
+    rig.single[1] = "\r\n+CMGR: " + header.mid(9) + ",145,4,0,0,\"+4792001000\",145,4\r\n" + body +
+                    "\r\n\r\nOK\r\n";
+    rig.held = 1;
+    rig.inbox.Read_SMS_MessageTEXT();
+    QCOMPARE(
+        rows(rig, QStringLiteral("SELECT FraNummer, SMS_Text FROM SMS_Received")),
+        QStringList({"+4741111111|" + QString::fromLatin1(body)
+                                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                          .replace(u'\n', QStringLiteral("\r\n"))}));
+    QCOMPARE(rig.written(), QByteArray("AT+CMGR=1\rAT+CMGD=1\rAT+CMGR=7\r"));
 }
 
 void TestInboxListings::checkedMid()

@@ -80,9 +80,8 @@ void TestDispatcher::lines_data()
                                << "";
     // Listings are read whole by the one who asked for them: a listing line the poll meets is
     // the rest of one that came too late, or anybody's text, and nothing acts on it.
-    QTest::newRow("listing entry 12")
-        << "+CMGL: 12,\"REC UNREAD\",\"+4799887766\"" << false << 10000 << 10000 << QByteArray()
-        << -1 << "";
+    QTest::newRow("listing entry 12") << "+CMGL: 12,\"REC UNREAD\",\"+4799887766\"" << false
+                                      << 10000 << 10000 << QByteArray() << -1 << "";
     QTest::newRow("listing entry 0")
         << "+CMGL: 0,\"REC READ\"" << false << 10000 << 10000 << QByteArray() << -1 << "";
     QTest::newRow("ok and entry in one line")

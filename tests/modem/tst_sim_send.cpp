@@ -395,8 +395,9 @@ void TestSimSend::referenceDelays_data()
     QTest::addColumn<int>("texts");
     // With the timing below a text's reference window ends at about 1050 ms, the wait for the
     // rest of its answer at 1250 and the retry pause at 2750; the next attempt then waits for
-    // the modem to answer what it still owes before it writes a command of its own. Delays in simulator milliseconds (x 0.05), each well inside
-    // its span so that a busy machine's lag does not move it into the next.
+    // the modem to answer what it still owes before it writes a command of its own. Delays in
+    // simulator milliseconds (x 0.05), each well inside its span so that a busy machine's lag does
+    // not move it into the next.
     for (const bool network : {true, false}) {
         const char *link = network ? "tcp" : "pty";
         QTest::addRow("%s under the window", link) << network << 6000 << 1 << 1;

@@ -65,6 +65,7 @@ private slots:
     void sortInSlicesKeepsItsLanguage();
     void sortInSlicesEndsForTheWholeSet();
     void fileStaysSoundForTheTool();
+    void switchOrdersAnew();
 };
 
 void TestDbListOrder::sortsByTheSiteLanguage_data()
@@ -366,6 +367,42 @@ void TestDbListOrder::fileStaysSoundForTheTool()
                                 "PRAGMA integrity_check;\n"
                                 "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%LISTORDER%';"),
              (QStringList{"ok", "0"}));
+}
+
+// After a language switch no list keeps the order of the language before: an ordered query
+// shares no rows with one still held from before (a clone the grid printer keeps, a set on
+// show), and a sorted set brought up to date sorts its rows anew rather than placing new rows
+// among ones in the old order.
+void TestDbListOrder::switchOrdersAnew()
+{
+    const Fixture fixture = namesFixture();
+    auto c = fixture.open();
+    c->addChangeCounters();
+    // Enough rows that one row read again is placed among them, not sorted with them.
+    c->exec("INSERT INTO Katalog (Bruker, Etternavn) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+            "SELECT i + 1 FROM n WHERE i < 100) SELECT '+4790' || i, 'Mo' FROM n");
+    const QString ordered =
+        "SELECT Bruker, Etternavn FROM Katalog ORDER BY Etternavn" + listCollation();
+    auto held = Recordset::open(c, ordered)->Clone();
+    auto sorted = Recordset::open(c, "SELECT rid, Bruker, Etternavn FROM Katalog");
+    sorted->setSort("Etternavn");
+    QCOMPARE(values(column(*held, 1)).first(), "mo");
+    QVERIFY(held->stillCurrent());
+
+    setListLanguage("46");
+    const QStringList swedish = {"aas", "mo",    "zorro", "åberg", "ås",
+                                 "äng", "ærlig", "öst",   "østby"};
+    QVERIFY(!held->stillCurrent());
+    QCOMPARE(values(column(*Recordset::open(c, ordered), 1)), swedish);
+    // Unordered queries still share what they read.
+    auto plain = Recordset::open(c, "SELECT Bruker FROM Katalog");
+    QVERIFY(plain->stillCurrent());
+
+    c->exec("INSERT INTO Katalog (Bruker, Etternavn) VALUES ('+4799', 'Ödmjuk')");
+    QVERIFY(sorted->readChangedRows("rid"));
+    QStringList withNew = swedish;
+    withNew.insert(7, "ödmjuk");
+    QCOMPARE(values(column(*sorted, 2)), withNew);
 }
 
 QTEST_GUILESS_MAIN(TestDbListOrder)

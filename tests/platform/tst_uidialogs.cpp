@@ -1,3 +1,4 @@
+#include "platform/phrase/Phrase.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -49,6 +51,9 @@ private slots:
     void productionInputBox_data();
     void productionInputBox();
     void inputBoxWideEnoughForItsTitle();
+    void buttonsInTheChosenLanguage_data();
+    void buttonsInTheChosenLanguage();
+    void qtsOwnWordsWhereQtHasTheLanguage();
 
     void scriptedRecordsTextsAsBuilt();
     void scriptedAnswersInOrderAndRunsMeanwhile();
@@ -129,6 +134,68 @@ void TestUiDialogs::productionMessageBox()
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(seenButtons, buttons == int(Dialogs::Buttons::Ok) ? 1 : 2);
     QVERIFY(iconless);
+}
+
+void TestUiDialogs::buttonsInTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("countryCode");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Norwegian") << "47"
+                               << "Avbryt";
+    QTest::newRow("Danish") << "45"
+                            << "Annuller";
+    QTest::newRow("Swedish") << "46"
+                             << "Avbryt";
+}
+
+// The program's own boxes name their buttons in the chosen language, whatever Qt has.
+void TestUiDialogs::buttonsInTheChosenLanguage()
+{
+    QFETCH(QString, countryCode);
+    QFETCH(QString, cancel);
+    const auto back = qScopeGuard([] { setPhraseLanguage("47"); });
+    setPhraseLanguage(countryCode);
+    const auto buttonTexts = [](QWidget *modal) {
+        QStringList texts;
+        for (QAbstractButton *b : modal->findChildren<QDialogButtonBox *>().value(0)->buttons())
+            texts << b->text();
+        texts.sort();
+        return texts;
+    };
+    QStringList inMessage, inInput;
+    onModal([&](QWidget *modal) {
+        inMessage = buttonTexts(modal);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QtDialogs service;
+    QCOMPARE(service.msgBox("Kobler til: 127.0.0.1 Port 23", Dialogs::Buttons::OkCancel),
+             Dialogs::Answer::Cancel);
+    onModal([&](QWidget *modal) {
+        inInput = buttonTexts(modal);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QCOMPARE(service.inputBox("Skriv meldingstekst"), std::nullopt);
+    QStringList expected{"OK", cancel};
+    expected.sort();
+    QCOMPARE(inMessage, expected);
+    QCOMPARE(inInput, expected);
+}
+
+// Qt's own words (a standard button, the print dialog's) follow the language where the system
+// has Qt's catalogue of it, and go back to Qt's English where it has none.
+void TestUiDialogs::qtsOwnWordsWhereQtHasTheLanguage()
+{
+    const auto back = qScopeGuard([] { setPhraseLanguage("47"); });
+    const auto qtsCancel = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.buttons().value(0)->text();
+    };
+    const QString english = qtsCancel();
+    setPhraseLanguage("45");
+    QVERIFY2(qtsCancel() == QStringLiteral("Annuller"),
+             "Qt's Danish catalogue (Debian's qt6-translations-l10n) is not installed");
+    setPhraseLanguage("46");
+    QCOMPARE(qtsCancel(), english);
 }
 
 void TestUiDialogs::productionInputBox_data()

@@ -4,6 +4,7 @@
 #include "helper_reports.h"
 #include "platform/db/TextOrder.h"
 #include "platform/ui/DataGrid.h"
+#include "programstate/Phrase.h"
 #include "records/frmPrintBrukere.h"
 #include "records/frmPrintKEY.h"
 #include "records/frmPrintKatalog.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -73,6 +75,98 @@ ReportWindow *openReport(Report report, AppState &state)
     return nullptr;
 }
 
+// The names of the sort test, and their order in each language: Norwegian and Danish put Æ, Ø,
+// Å after Z and read "Aa" as "Å", Swedish puts Å, Ä, Ö after Z and reads "Aa" as "A".
+const QStringList sortedNames = {"Zorro", "Äng", "Ærlig", "Öst", "Østby",
+                                 "øvre",  "Ås",  "Aas",   "ÅSE"};
+
+QStringList namesInOrderOf(const QString &countryCode)
+{
+    if (countryCode == QLatin1String("45"))
+        return {"Zorro", "Äng", "Ærlig", "Öst", "Østby", "øvre", "Aas", "Ås", "ÅSE"};
+    if (countryCode == QLatin1String("46"))
+        return {"Aas", "Zorro", "Ås", "ÅSE", "Äng", "Ærlig", "Öst", "Østby", "øvre"};
+    return {"Zorro", "Äng", "Ærlig", "Öst", "Østby", "øvre", "Ås", "Aas", "ÅSE"};
+}
+
+// The language the operator chooses from the Språk menu, as far as the lists are concerned.
+void chooseLanguage(AppState &state, const QString &countryCode)
+{
+    state.CountryCode = countryCode;
+    setPhraseLanguage(countryCode);
+    setListLanguage(countryCode);
+}
+
+// Each report over the same names, sorted by the column that holds them.
+struct SortedReport {
+    QComboBox *sortBox = nullptr;
+    QString sortEntry;
+    int column = 0; // the grid column of the names
+};
+
+void addNamesFor(Report report, ReportFixture &f)
+{
+    for (int i = 0; i < sortedNames.size(); ++i) {
+        const QString user = QStringLiteral("+479800%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString name = sortedNames.at(i);
+        switch (report) {
+        case Report::Users:
+            f.addPerson(user, name, "Kari");
+            f.addRight(user, f.state.SelectedKeyNummer, "Gjest", "Aktiv");
+            break;
+        case Report::Catalogue:
+            f.addPerson(user, name, "Kari");
+            break;
+        case Report::AccessLog:
+            f.exec("INSERT INTO LOGGData (KeyNummer, KeyUser, Fornavn, Etternavn, Dato) VALUES "
+                   "(?, ?, 'Kari', ?, '05/03,07:45')",
+                   {f.state.SelectedKeyNummer, user, name});
+            break;
+        case Report::KeyUnits:
+            f.exec("INSERT INTO KEYTable (KeyNummer, KeyNavn, Bygning, KeySikkerhet) VALUES "
+                   "(?, ?, ?, '4')",
+                   {user, name, QStringLiteral("Hus-") + name});
+            break;
+        }
+    }
+}
+
+SortedReport sortedBy(Report report, ReportWindow &w)
+{
+    switch (report) {
+    case Report::Users:
+        return {static_cast<frmPrintBrukere &>(w).Combo3, "Etternavn", 1};
+    case Report::Catalogue:
+        return {static_cast<frmPrintKatalog &>(w).Combo3, "Etternavn", 1};
+    case Report::AccessLog:
+        return {static_cast<frmPrintLogg &>(w).Combo1, "Etternavn", 3};
+    case Report::KeyUnits:
+        return {static_cast<frmPrintKEY &>(w).Combo3, "KeyNavn", 1};
+    }
+    return {};
+}
+
+QStringList gridColumn(const DataGrid *grid, int column)
+{
+    QStringList cells;
+    for (const QString &row : gridRows(grid))
+        cells << row.section(u'|', column, column);
+    return cells;
+}
+
+// The names as a printed page lists them, top to bottom.
+QStringList printedNames(const QString &page)
+{
+    QStringList names;
+    for (const QString &line : page.split(u'\n')) {
+        for (const QString &word : line.split(u' ', Qt::SkipEmptyParts)) {
+            if (sortedNames.contains(word))
+                names << word;
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Report)
@@ -127,6 +221,63 @@ private slots:
         for (const QString &name : expected)
             twice << name << name;
         QCOMPARE(printed, twice);
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
+    // A report sorted, previewed and printed in one language and closed; the language
+    // switched; the same report opened and sorted again lists and prints in the new language's
+    // order, whatever the grid printer kept of the first one.
+    void sortFollowsTheLanguageChosenNow_data()
+    {
+        QTest::addColumn<Report>("report");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        const QList<std::pair<const char *, Report>> reports = {{"users", Report::Users},
+                                                                {"catalogue", Report::Catalogue},
+                                                                {"access log", Report::AccessLog},
+                                                                {"key units", Report::KeyUnits}};
+        const QStringList codes = {"47", "45", "46"};
+        for (const auto &[name, report] : reports) {
+            for (const QString &before : codes) {
+                for (const QString &after : codes) {
+                    if (before != after)
+                        QTest::addRow("%s %s to %s", name, qPrintable(before), qPrintable(after))
+                            << report << before << after;
+                }
+            }
+        }
+    }
+    void sortFollowsTheLanguageChosenNow()
+    {
+        QFETCH(Report, report);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        RegisteredTabulon reg;
+        QVERIFY(reg.ok());
+        ReportFixture f;
+        addNamesFor(report, f);
+        ScriptedDialogs dialogs;
+        const auto cleanup = qScopeGuard([&f] { chooseLanguage(f.state, "47"); });
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        for (const QString &language : {before, after}) {
+            chooseLanguage(f.state, language);
+            std::unique_ptr<ReportWindow> w(openReport(report, f.state));
+            const SortedReport sorted = sortedBy(report, *w);
+            choose(sorted.sortBox, sorted.sortEntry);
+            QCOMPARE(gridColumn(w->DataGrid1, sorted.column), namesInOrderOf(language));
+            if (report == Report::KeyUnits) {
+                QStringList buildings = entries(static_cast<frmPrintKEY &>(*w).Combo1);
+                buildings.removeLast(); // the entry for all buildings
+                QStringList expected;
+                for (const QString &name : namesInOrderOf(language))
+                    expected << QStringLiteral("Hus-") + name;
+                QCOMPARE(buildings, expected);
+            }
+            const QStringList pages = printToPdf(*w, m_dir.filePath(tag + language + ".pdf"));
+            QCOMPARE(pages.size(), 1);
+            QCOMPARE(printedNames(pages[0]), namesInOrderOf(language));
+            w->close();
+        }
         QVERIFY(dialogs.calls().isEmpty());
     }
 

@@ -3,6 +3,7 @@
 
 #include "helper_reports.h"
 #include "platform/ui/DataGrid.h"
+#include "programstate/Phrase.h"
 #include "records/frmPrintBrukere.h"
 #include "records/frmPrintKEY.h"
 #include "records/frmPrintKatalog.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 #include <functional>
 
@@ -295,6 +297,89 @@ private slots:
         calls = callsOf(r, id);
         QCOMPARE(calls.filter("row=").size(), 3);
         QVERIFY(calls.contains("TitleText=Brukere Hovedport (AKTIV  , Gjest)"));
+    }
+
+    // A report opened in a Danish or Swedish session has its fixed entries, its title and its
+    // preview caption in that language, and its entries still choose what they stand for.
+    void reportWordsInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("countryCode");
+        QTest::addColumn<QStringList>("catalogueEntries");
+        QTest::addColumn<QStringList>("settings"); // users, catalogue, log, key units
+        QTest::newRow("Norwegian")
+            << "47" << QStringList{"Alle", "Aktive", "Passive"}
+            << QStringList{"PreviewCaption=Brukere",
+                           "TitleText=Brukere Hovedport (Alle , Alle)",
+                           "PreviewCaption=Brukere",
+                           "TitleText=Telefonkatalog  (Aktive)",
+                           "PreviewCaption=Brukere",
+                           "TitleText=LOGG Hovedport",
+                           QString::fromUtf8("PreviewCaption=Nøkler"),
+                           QString::fromUtf8("TitleText=Oversikt Nøkler (Alle)")};
+        QTest::newRow("Danish") << "45" << QStringList{"Alle", "Aktive", "Passive"}
+                                << QStringList{
+                                       "PreviewCaption=Brugere",
+                                       "TitleText=Brugere Hovedport (Alle , Alle)",
+                                       "PreviewCaption=Brugere",
+                                       "TitleText=Telefonkatalog  (Aktive)",
+                                       "PreviewCaption=Brugere",
+                                       "TitleText=LOG Hovedport",
+                                       QString::fromUtf8("PreviewCaption=Nøgler"),
+                                       QString::fromUtf8("TitleText=Oversigt Nøgler (Alle)")};
+        QTest::newRow("Swedish")
+            << "46" << QStringList{"Alla", "Aktiva", "Passiva"}
+            << QStringList{QString::fromUtf8("PreviewCaption=Användare"),
+                           QString::fromUtf8("TitleText=Användare Hovedport (Alla , Alla)"),
+                           QString::fromUtf8("PreviewCaption=Användare"),
+                           "TitleText=Telefonkatalog  (Aktiva)",
+                           QString::fromUtf8("PreviewCaption=Användare"),
+                           "TitleText=LOGG Hovedport",
+                           "PreviewCaption=Nycklar",
+                           QString::fromUtf8("TitleText=Översikt Nycklar (Alla)")};
+    }
+
+    void reportWordsInTheChosenLanguage()
+    {
+        QFETCH(QString, countryCode);
+        QFETCH(QStringList, catalogueEntries);
+        QFETCH(QStringList, settings);
+        ReportFixture f;
+        addData(f);
+        f.state.CountryCode = countryCode;
+        setPhraseLanguage(countryCode);
+        const auto back = qScopeGuard([] { setPhraseLanguage("47"); });
+        RegisteredRecorder recorder;
+        ScriptedDialogs dialogs;
+        PrinterRecording &r = recorder.recording();
+        QStringList handed;
+        const auto print = [&](ReportWindow &w) {
+            const int instance = r.instancesCreated + 1;
+            w.Command1->click();
+            for (const QString &call : callsOf(r, instance)) {
+                if (call.startsWith("PreviewCaption=") || call.startsWith("TitleText="))
+                    handed << call;
+            }
+        };
+        std::unique_ptr<frmPrintBrukere> users(ReportWindow::loaded<frmPrintBrukere>(f.state));
+        QCOMPARE(entries(users->Combo1).last(), catalogueEntries[0]);
+        QCOMPARE(users->DataGrid1->model()->rowCount(), 3); // every user: status and account all
+        print(*users);
+        std::unique_ptr<frmPrintKatalog> catalogue(ReportWindow::loaded<frmPrintKatalog>(f.state));
+        QCOMPARE(entries(catalogue->Combo1), catalogueEntries);
+        QCOMPARE(catalogue->DataGrid1->model()->rowCount(), 4);
+        choose(catalogue->Combo1, catalogueEntries[2]);
+        QCOMPARE(catalogue->DataGrid1->model()->rowCount(), 1); // the passive one
+        choose(catalogue->Combo1, catalogueEntries[1]);
+        QCOMPARE(catalogue->DataGrid1->model()->rowCount(), 3);
+        print(*catalogue);
+        std::unique_ptr<ReportWindow> log(ReportWindow::loaded<frmPrintLogg>(f.state));
+        print(*log);
+        std::unique_ptr<frmPrintKEY> keys(ReportWindow::loaded<frmPrintKEY>(f.state));
+        QCOMPARE(entries(keys->Combo1).last(), catalogueEntries[0]);
+        QCOMPARE(keys->DataGrid1->model()->rowCount(), 3); // every unit
+        print(*keys);
+        QCOMPARE(handed, settings);
+        QVERIFY(dialogs.calls().isEmpty());
     }
 };
 

@@ -194,8 +194,8 @@ ControlInterpreter::Reply ControlInterpreter::dispatch(const QString &verb, Word
 {
     static const QStringList messageVerbs{"sms", "smsraw", "stored", "status-report", "notice"};
     static const QStringList faultVerbs{"fault", "silence", "drop", "unplug", "replug"};
-    static const QStringList lineVerbs{"split",     "coalesce",    "lineend",       "cmgs",
-                                       "strict",    "identity",    "charset-reset", "clock",
+    static const QStringList lineVerbs{"split",     "coalesce",     "lineend",       "cmgs",
+                                       "strict",    "identity",     "charset-reset", "clock",
                                        "timescale", "modem-number", "csdh"};
     static const QStringList storageVerbs{"memory",     "mt",        "status-report-store",
                                           "cnmi-range", "cpms-test", "delete-empty"};
