@@ -18,7 +18,8 @@ static double now_ms(void)
 sqlite3 *plain_open(const char *path, const char *password)
 {
     sqlite3 *db = NULL;
-    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, NULL) != SQLITE_OK) {
+    /* One thread, as the program: no locking inside SQLite's calls. */
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, NULL) != SQLITE_OK) {
         fprintf(stderr, "plain scan: %s\n", sqlite3_errmsg(db));
         sqlite3_close(db);
         return NULL;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <type_traits>
 
 namespace portiva
 {
@@ -93,37 +95,89 @@ QList<SortKey> parseSort(const QString &text, const Recordset &rs)
 
 // One cell's place in the order: its class (Null, number, text, blob), then within the class.
 // A text carries the first bytes of its sort key as a number, so most comparisons of a sort
-// never leave the cell.
+// never leave the cell. Trivial, so that a million of them are made without being cleared
+// first: a cell is written whole when its row is keyed.
 struct KeyCell {
-    quint8 cls = 0;
-    bool isInteger = false;
-    qint64 integer = 0;
-    double real = 0;
-    quint64 keyPrefix[2] = {}; // key bytes 0-7 and 8-15
-    quint32 keyOffset = 0;
-    quint32 keyLength = 0;
+    union {
+        struct {
+            qint64 integer;
+            double real;
+        } number;
+        quint64 keyPrefix[2]; // key bytes 0-7 and 8-15
+    };
+    quint8 cls;
+    bool isInteger;
+    quint32 keyOffset;
+    quint32 keyLength;
     // A ranked column's place of the text among its column's texts; while the ranks are being
     // made, the index of the text's first row among the column's distinct texts.
-    quint32 rank = 0;
-    QStringView text;
+    quint32 rank;
 };
+static_assert(std::is_trivial_v<KeyCell>);
 
 enum : quint8 { NullClass, NumberClass, TextClass, BlobClass };
 
-// The language's sort keys are made into one buffer and compare byte by byte; where two keys
-// are equal the texts without regard to case decide, which orders exactly as compareListed
-// does.
+// One sort column's keys, by slot. The language's sort keys are made into one buffer and
+// compare byte by byte; where two keys are equal the texts without regard to case decide,
+// which orders exactly as compareListed does.
 struct KeyColumn {
-    std::vector<KeyCell> cells; // by slot
-    QByteArray keys;
+    const RecordsetStore *store = nullptr;
+    int column = 0;
     bool descending = false;
+    bool dates = false;
     // Texts compare by their rank alone (the ranks are made).
     bool ranked = false;
+    std::unique_ptr<KeyCell[]> cells;
+    QByteArray keys;
 
+    KeyColumn(const RecordsetStore &rows, SortKey key)
+        : store(&rows), column(key.column), descending(key.descending),
+          dates(rows.fields[size_t(key.column)].kind == FieldKind::Date),
+          cells(new KeyCell[size_t(rows.slotCount())])
+    {
+    }
+
+    QStringView textAt(int slot) const { return store->textOf(store->cell(slot, column)); }
+
+    // The key of the row in slot.
+    void add(int slot, const dbdetail::ListKeyMaker &language)
+    {
+        const Cell &c = store->cell(slot, column);
+        KeyCell &k = cells[size_t(slot)];
+        k = KeyCell();
+        switch (c.type) {
+        case CellType::Integer:
+            k.cls = NumberClass;
+            k.isInteger = true;
+            k.number.integer = c.integer;
+            k.number.real = double(c.integer);
+            break;
+        case CellType::Real:
+            k.cls = NumberClass;
+            k.number.real = c.real;
+            break;
+        case CellType::Text: {
+            const QStringView t = store->textOf(c);
+            const QDate d = dates ? QDate::fromString(t.left(10), Qt::ISODate) : QDate();
+            if (d.isValid()) {
+                k.cls = NumberClass;
+                k.number.real = double(d.toJulianDay());
+            } else {
+                addText(k, t, language);
+            }
+            break;
+        }
+        case CellType::Blob:
+            k.cls = BlobClass;
+            break;
+        default:
+            k.cls = NullClass;
+            break;
+        }
+    }
     void addText(KeyCell &k, QStringView t, const dbdetail::ListKeyMaker &language)
     {
         k.cls = TextClass;
-        k.text = t;
         k.keyOffset = quint32(keys.size());
         language.append(keys, t);
         k.keyLength = quint32(keys.size() - k.keyOffset);
@@ -132,8 +186,10 @@ struct KeyColumn {
         for (quint32 i = 0; i < 16; ++i)
             k.keyPrefix[i / 8] = (k.keyPrefix[i / 8] << 8) | (i < k.keyLength ? b[i] : 0u);
     }
-    int compareText(const KeyCell &a, const KeyCell &b) const
+    int compareText(int slotA, int slotB) const
     {
+        const KeyCell &a = cells[size_t(slotA)];
+        const KeyCell &b = cells[size_t(slotB)];
         if (ranked)
             return a.rank == b.rank ? 0 : (a.rank < b.rank ? -1 : 1);
         for (int i = 0; i < 2; ++i) {
@@ -148,72 +204,26 @@ struct KeyColumn {
             return r;
         if (a.keyLength != b.keyLength)
             return a.keyLength < b.keyLength ? -1 : 1;
-        return dbdetail::compareNoCase(a.text, b.text);
+        return dbdetail::compareNoCase(textAt(slotA), textAt(slotB));
+    }
+    int compare(int slotA, int slotB) const
+    {
+        const KeyCell &a = cells[size_t(slotA)];
+        const KeyCell &b = cells[size_t(slotB)];
+        if (a.cls != b.cls)
+            return a.cls < b.cls ? -1 : 1;
+        if (a.cls == NumberClass) {
+            if (a.isInteger && b.isInteger)
+                return a.number.integer < b.number.integer
+                           ? -1
+                           : (a.number.integer > b.number.integer ? 1 : 0);
+            return a.number.real < b.number.real ? -1 : (a.number.real > b.number.real ? 1 : 0);
+        }
+        if (a.cls == TextClass)
+            return compareText(slotA, slotB);
+        return 0;
     }
 };
-
-void addKey(KeyColumn &kc, const RecordsetStore &store, int slot, SortKey key, bool dates,
-            const dbdetail::ListKeyMaker &language)
-{
-    const Cell &c = store.cell(slot, key.column);
-    KeyCell &k = kc.cells[size_t(slot)];
-    switch (c.type) {
-    case CellType::Integer:
-        k.cls = NumberClass;
-        k.isInteger = true;
-        k.integer = c.integer;
-        k.real = double(c.integer);
-        break;
-    case CellType::Real:
-        k.cls = NumberClass;
-        k.real = c.real;
-        break;
-    case CellType::Text: {
-        const QStringView t = store.textOf(c);
-        const QDate d = dates ? QDate::fromString(t.left(10), Qt::ISODate) : QDate();
-        if (d.isValid()) {
-            k.cls = NumberClass;
-            k.real = double(d.toJulianDay());
-        } else {
-            kc.addText(k, t, language);
-        }
-        break;
-    }
-    case CellType::Blob:
-        k.cls = BlobClass;
-        break;
-    default:
-        k.cls = NullClass;
-        break;
-    }
-}
-
-KeyColumn emptyKeys(const RecordsetStore &store, SortKey key)
-{
-    KeyColumn kc;
-    kc.descending = key.descending;
-    kc.cells.resize(size_t(store.slotCount()));
-    return kc;
-}
-
-bool isDates(const RecordsetStore &store, SortKey key)
-{
-    return store.fields[size_t(key.column)].kind == FieldKind::Date;
-}
-
-int compareKeys(const KeyColumn &kc, const KeyCell &a, const KeyCell &b)
-{
-    if (a.cls != b.cls)
-        return a.cls < b.cls ? -1 : 1;
-    if (a.cls == NumberClass) {
-        if (a.isInteger && b.isInteger)
-            return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
-        return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
-    }
-    if (a.cls == TextClass)
-        return kc.compareText(a, b);
-    return 0;
-}
 
 // A stable merge sort that can stop at a deadline and go on where it stopped: runs of a few
 // thousand items sorted each at once, then merged pairwise, a pass at a time.
@@ -285,9 +295,10 @@ struct Ranked {
     int slot = 0;
 
     Ranked() = default;
-    Ranked(const KeyColumn &kc, const KeyCell &k, int s)
-        : high(quint64(k.cls) << 62), low(0), slot(s)
+    Ranked(const KeyColumn &kc, int s) : slot(s)
     {
+        const KeyCell &k = kc.cells[size_t(s)];
+        high = quint64(k.cls) << 62;
         if (k.cls == TextClass && kc.ranked) {
             high |= k.rank;
         } else if (k.cls == TextClass) {
@@ -302,10 +313,7 @@ struct Ranked {
 // Two of a column's distinct texts, by their first rows' keys.
 struct TextLess {
     const KeyColumn *column;
-    bool operator()(int a, int b) const
-    {
-        return column->compareText(column->cells[size_t(a)], column->cells[size_t(b)]) < 0;
-    }
+    bool operator()(int a, int b) const { return column->compareText(a, b) < 0; }
 };
 
 // Two rows: the first column's heads decide most comparisons from a compact array; only equal
@@ -318,7 +326,7 @@ struct RowLess {
         if (!a.sameHead(b))
             return first.descending ? b < a : a < b;
         for (const KeyColumn &kc : *columns) {
-            const int r = compareKeys(kc, kc.cells[size_t(a.slot)], kc.cells[size_t(b.slot)]);
+            const int r = kc.compare(a.slot, b.slot);
             if (r != 0)
                 return kc.descending ? r > 0 : r < 0;
         }
@@ -334,7 +342,7 @@ struct RowLess {
 // compare by a number; a column whose first rows are mostly apart is keyed row by row, as
 // hashing its texts would only add to the sort.
 struct SortJob {
-    enum class Step { Keys, RankTexts, PlaceRanks, Heads, Merge, Done };
+    enum class Step { QueryOrder, Keys, RankTexts, PlaceRanks, Heads, Merge, Done };
 
     QString sort;
     QList<SortKey> keys;
@@ -342,10 +350,11 @@ struct SortJob {
     dbdetail::ListKeyMaker language;
     QString languageName = listLanguage();
     std::shared_ptr<const RecordsetStore> store;
-    std::vector<int> order; // the slots, in query order
+    std::vector<int> order; // the slots; in query order once the first step is done
     std::vector<KeyColumn> columns;
-    Step step = Step::Keys;
+    Step step = Step::QueryOrder;
     size_t next = 0; // the next row (or text) of the step
+    std::unique_ptr<SteppedMergeSort<int, std::less<int>>> slotSort;
     // The column being keyed: its texts seen so far (the first slot that holds each) and the
     // slots of its distinct texts, while they repeat.
     QHash<QStringView, int> seen;
@@ -361,13 +370,7 @@ struct SortJob {
         : sort(std::move(sortText)), keys(std::move(sortKeys)), store(std::move(rows)),
           order(std::move(shown))
     {
-        // Query order first, so that equal keys keep it.
-        std::sort(order.begin(), order.end());
         columns.reserve(size_t(keys.size()));
-        if (keys.isEmpty())
-            step = Step::Done;
-        else
-            columns.push_back(emptyKeys(*store, keys.front()));
     }
 
     // Works for about budgetNs (0: to the end); true once the order is made (order holds it).
@@ -375,11 +378,27 @@ struct SortJob {
     {
         const Deadline deadline(budgetNs);
         while (step != Step::Done) {
-            const bool stepDone = step == Step::Keys         ? keyRows(deadline)
-                                  : step == Step::RankTexts  ? sortTexts(deadline)
-                                  : step == Step::PlaceRanks ? placeRanks(deadline)
-                                  : step == Step::Heads      ? makeHeads(deadline)
-                                                             : mergeRows(deadline);
+            bool stepDone = false;
+            switch (step) {
+            case Step::QueryOrder:
+                stepDone = queryOrder(deadline);
+                break;
+            case Step::Keys:
+                stepDone = keyRows(deadline);
+                break;
+            case Step::RankTexts:
+                stepDone = sortTexts(deadline);
+                break;
+            case Step::PlaceRanks:
+                stepDone = placeRanks(deadline);
+                break;
+            case Step::Heads:
+                stepDone = makeHeads(deadline);
+                break;
+            default:
+                stepDone = mergeRows(deadline);
+                break;
+            }
             if (!stepDone)
                 return false;
         }
@@ -388,7 +407,25 @@ struct SortJob {
 
 private:
     KeyColumn &keyed() { return columns.back(); }
-    SortKey keyOf() const { return keys[qsizetype(columns.size() - 1)]; }
+
+    // Query order first, so that equal keys keep it.
+    bool queryOrder(const Deadline &deadline)
+    {
+        if (!slotSort) {
+            if (std::is_sorted(order.begin(), order.end())) {
+                nextColumn();
+                return true;
+            }
+            slotSort = std::make_unique<SteppedMergeSort<int, std::less<int>>>(std::move(order),
+                                                                               std::less<int>());
+        }
+        if (!slotSort->run(deadline))
+            return false;
+        order = std::move(slotSort->items());
+        slotSort.reset();
+        nextColumn();
+        return true;
+    }
 
     void nextColumn()
     {
@@ -398,10 +435,10 @@ private:
         repeats = true;
         next = 0;
         if (columns.size() < size_t(keys.size())) {
-            columns.push_back(emptyKeys(*store, keys[qsizetype(columns.size())]));
+            columns.emplace_back(*store, keys[qsizetype(columns.size())]);
             step = Step::Keys;
         } else {
-            step = Step::Heads;
+            step = keys.isEmpty() ? Step::Done : Step::Heads;
         }
     }
 
@@ -409,8 +446,6 @@ private:
     {
         constexpr size_t probeRows = 4096;
         KeyColumn &kc = keyed();
-        const SortKey key = keyOf();
-        const bool dates = isDates(*store, key);
         if (next == 0)
             kc.keys.reserve(qsizetype(order.size()) * 16);
         for (; next < order.size(); ++next) {
@@ -421,9 +456,9 @@ private:
                 repeats = false;
                 seen = {};
             }
-            const Cell &c = store->cell(slot, key.column);
+            const Cell &c = store->cell(slot, kc.column);
             if (!repeats || c.type != CellType::Text) {
-                addKey(kc, *store, slot, key, dates, language);
+                kc.add(slot, language);
                 continue;
             }
             const QStringView t = store->textOf(c);
@@ -431,11 +466,10 @@ private:
             KeyCell &k = kc.cells[size_t(slot)];
             if (known != seen.constEnd()) {
                 k = kc.cells[size_t(*known)];
-                k.text = t;
                 continue;
             }
             seen.insert(t, slot);
-            addKey(kc, *store, slot, key, dates, language);
+            kc.add(slot, language);
             // A date column's dates are numbers already.
             if (k.cls == TextClass) {
                 k.rank = quint32(firsts.size());
@@ -462,10 +496,9 @@ private:
         rankOfFirst.assign(firsts.size(), 0);
         quint32 rank = 0;
         for (size_t i = 0; i < sorted.size(); ++i) {
-            const KeyCell &k = kc.cells[size_t(sorted[i])];
-            if (i > 0 && kc.compareText(kc.cells[size_t(sorted[i - 1])], k) != 0)
+            if (i > 0 && kc.compareText(sorted[i - 1], sorted[i]) != 0)
                 ++rank;
-            rankOfFirst[k.rank] = rank;
+            rankOfFirst[kc.cells[size_t(sorted[i])].rank] = rank;
         }
         textSort.reset();
         next = 0;
@@ -496,7 +529,7 @@ private:
         for (; next < order.size(); ++next) {
             if (deadline.reached(next, 4096))
                 return false;
-            heads.emplace_back(first, first.cells[size_t(order[next])], order[next]);
+            heads.emplace_back(first, order[next]);
         }
         rowSort = std::make_unique<SteppedMergeSort<Ranked, RowLess>>(std::move(heads),
                                                                       RowLess{&columns});
@@ -622,16 +655,13 @@ void Recordset::placeAddedRows(std::vector<int> kept, const std::vector<int> &ad
     }
     const dbdetail::ListKeyMaker language;
     std::vector<KeyColumn> columns;
-    std::vector<bool> dates;
-    for (const SortKey &k : keys) {
-        columns.push_back(emptyKeys(*m_store, k));
-        dates.push_back(isDates(*m_store, k));
-    }
+    for (const SortKey &k : keys)
+        columns.emplace_back(*m_store, k);
     std::vector<bool> made(size_t(m_store->slotCount()), false);
     const auto keyOf = [&](int slot) {
         if (!made[size_t(slot)]) {
-            for (qsizetype i = 0; i < keys.size(); ++i)
-                addKey(columns[size_t(i)], *m_store, slot, keys[i], dates[size_t(i)], language);
+            for (KeyColumn &kc : columns)
+                kc.add(slot, language);
             made[size_t(slot)] = true;
         }
     };
@@ -639,7 +669,7 @@ void Recordset::placeAddedRows(std::vector<int> kept, const std::vector<int> &ad
         keyOf(a);
         keyOf(b);
         for (const KeyColumn &kc : columns) {
-            const int r = compareKeys(kc, kc.cells[size_t(a)], kc.cells[size_t(b)]);
+            const int r = kc.compare(a, b);
             if (r != 0)
                 return kc.descending ? r > 0 : r < 0;
         }
