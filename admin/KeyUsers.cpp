@@ -24,11 +24,19 @@ namespace portiva
 namespace
 {
 
-// One row per spelling of an account, not per right, in the index's order: no sort of the
-// unit's rights. The caller sorts the few rows into the list's order, first right (rid, the
-// order the Brukere view lists them in) first, so each account keeps its first spelling.
-const char *const kTabSource = "SELECT Konto, min(rid) AS FirstRight FROM TBLbrukere WHERE "
-                               "KeyNummer = ? AND Konto <> '' GROUP BY Konto";
+// One row per account (its spellings taken as one, as the file's NOCASE takes them) with its
+// first right (by rid, the order the Brukere view lists them in), so each account keeps its
+// first spelling: each row is the index's next entry past the account before, so a unit of
+// tens of thousands of rights and two accounts costs two look-ups, not a walk over every
+// right, at each reload after a right changed anywhere. The caller sorts the few rows into the
+// list's order.
+const char *const kTabSource =
+    "WITH RECURSIVE tab(FirstRight) AS (SELECT (SELECT rid FROM TBLbrukere WHERE KeyNummer = ?1 "
+    "AND Konto > '' ORDER BY Konto, rid LIMIT 1) UNION ALL SELECT (SELECT t.rid FROM TBLbrukere "
+    "AS t WHERE t.KeyNummer = ?1 AND t.Konto > (SELECT r.Konto FROM TBLbrukere AS r WHERE r.rid "
+    "= tab.FirstRight) ORDER BY t.Konto, t.rid LIMIT 1) FROM tab WHERE tab.FirstRight IS NOT "
+    "NULL) SELECT a.Konto AS Konto, a.rid AS FirstRight FROM tab JOIN TBLbrukere AS a ON a.rid = "
+    "tab.FirstRight";
 // The Brukere view's rows of one unit, with each right's key last: a right the modem road
 // changes is then read again alone (Recordset::readChangedRows), not the unit's every right.
 const char *const kAllUsers =

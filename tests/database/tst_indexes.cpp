@@ -195,10 +195,16 @@ void TestIndexes::lookUpUsesIndex_data()
            "3, 16) >= ?4 AND substr(SMS_Text, 3, 16) < ?5 AND substr(SMS_Text, 3, ?2) = ?3 ORDER "
            "BY ID DESC"
         << "SMS_Sent_unit_text";
-    QTest::newRow("account tabs of a unit")
-        << "SELECT Konto, min(rid) AS FirstRight FROM TBLbrukere WHERE KeyNummer = ? AND Konto "
-           "<> '' GROUP BY Konto"
-        << "COVERING INDEX TBLbrukere_unit_account";
+    // Each account's first right is the index's next entry past the account before: a look-up
+    // per account, not a walk over the unit's every right.
+    QTest::newRow("account tabs of a unit, in its order")
+        << "WITH RECURSIVE tab(FirstRight) AS (SELECT (SELECT rid FROM TBLbrukere WHERE KeyNummer "
+           "= ?1 AND Konto > '' ORDER BY Konto, rid LIMIT 1) UNION ALL SELECT (SELECT t.rid FROM "
+           "TBLbrukere AS t WHERE t.KeyNummer = ?1 AND t.Konto > (SELECT r.Konto FROM TBLbrukere "
+           "AS r WHERE r.rid = tab.FirstRight) ORDER BY t.Konto, t.rid LIMIT 1) FROM tab WHERE "
+           "tab.FirstRight IS NOT NULL) SELECT a.Konto AS Konto, a.rid AS FirstRight FROM tab JOIN "
+           "TBLbrukere AS a ON a.rid = tab.FirstRight"
+        << "COVERING INDEX TBLbrukere_unit_account (KeyNummer=? AND Konto>?)";
     QTest::newRow("right a command names")
         << "SELECT rid, KeyBruker FROM TBLbrukere WHERE trim(KeyNummer) = ?1 AND "
            "substr(trim(KeyBruker), 4) >= ?2 AND substr(trim(KeyBruker), 4) < ?3 ORDER BY rid"
