@@ -303,6 +303,17 @@ void RecordWindow::applyGridPermissions()
     }
 }
 
+void RecordWindow::fitColumnToLargest(int column, const QString &largestSql)
+{
+    skipOnError([&] {
+        if (!m_connection)
+            return;
+        const QVariant largest = m_connection->scalar(largestSql);
+        if (!largest.isNull())
+            grdDataGrid->fitColumnToText(column, largest.toString());
+    });
+}
+
 void RecordWindow::layoutColumns()
 {
     const int count = grdDataGrid->columnCount();
