@@ -319,8 +319,12 @@ int windowChild(const QString &path, const Item &item, const QString &sqlOut)
         sortMs = msSince(t);
         sortStallMs = probe.longestMs();
     }
+    // The catalogue report's rows are the catalogue and the rights it counts: a scan of both,
+    // whatever statements the window counts them with.
     if (item.kind == WindowKind::frmPrintKatalog)
-        lines << QStringLiteral("SELECT KeyBruker, KeyNummer FROM TBLbrukere");
+        lines = QStringList{QStringLiteral("SELECT Bruker, Etternavn, Fornavn, Tillatelser FROM "
+                                           "Katalog ORDER BY Bruker"),
+                            QStringLiteral("SELECT KeyBruker, KeyNummer FROM TBLbrukere")};
     QFile out(sqlOut);
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(lines.join(u'\n').toUtf8());
