@@ -13,10 +13,10 @@
 // process of its own, so each peak memory is its own. The program's work is the real one
 // (send timer, queue, listing, reply interpretation, the reloads as the main window makes
 // them); only the modem's own waits are scaled down, which shortens the cycle, not the work
-// between returns. Each stall is printed beside a raw SQLite scan of the rows the main
-// window shows on that tab (ShownRows.h), on the same connection after the cycles, and again
-// less the disk's syncs inside it: a commit waits for the disk on the operator's thread, and a
-// disk slow to confirm one (a loaded machine, a network share) stalls the window for as long.
+// between returns. Each stall is printed beside a scan in C through SQLCipher's own API of the rows
+// the main window shows on that tab (ShownRows.h), on the same connection after the cycles, and
+// again less the disk's syncs inside it: a commit waits for the disk on the operator's thread, and
+// a disk slow to confirm one (a loaded machine, a network share) stalls the window for as long.
 
 #include "ShownRows.h"
 #include "admin/CommandLanguage.h"
@@ -391,9 +391,9 @@ int main(int argc, char **argv)
         out << "a phase failed: " << figures.join(u' ') << "\n";
         return true;
     };
-    // One line: "<what> at <site>: N ms, raw R ms, ratio X".
+    // One line: "<what> at <site>: N ms, C scan R ms, ratio X".
     const auto line = [&](const QString &what, const QStringList &f) {
-        out << QStringLiteral("%1 at %2: %3 ms, raw %4 ms, ratio %5\n")
+        out << QStringLiteral("%1 at %2: %3 ms, C scan %4 ms, ratio %5\n")
                    .arg(what, f[5], f[0], f[6])
                    .arg(f[0].toDouble() / std::max(0.001, f[6].toDouble()), 0, 'f', 2);
     };
