@@ -5,7 +5,7 @@
 // the same run.
 //
 //   portiva-bench-windows --make FILE --sent N     makes a site of N sent SMS (LargeSite.h)
-//   portiva-bench-windows FILE [--label 1M] [--runs N] [--only NAME]
+//   portiva-bench-windows FILE [--label 1M] [--runs N] [--only NAME[,NAME...]]
 //
 // The rows a window shows are the rows of the SELECT statements it runs while it opens,
 // caught by a trace on every connection and scanned again, each once, cell by cell, by the
@@ -458,7 +458,7 @@ int runAll(const QString &site, const QString &label, int runs, const QString &o
     // Empty: the preview's unit has no log either.
     const QString empty = workingCopy(emptySite, dir, QStringLiteral("empty.db"), 0);
     for (const Item &item : kItems) {
-        if (!only.isEmpty() && only != QLatin1String(item.name))
+        if (!only.isEmpty() && !only.split(u',').contains(QLatin1String(item.name)))
             continue;
         std::vector<double> open, raw, sort, rawSort, sortStall, peak, all, held, bare;
         QString skipped;

@@ -15,7 +15,8 @@
 #
 # SITE is made by "portiva-bench-windows --make SITE --sent N"; the run works on a copy. The
 # main window shows the unit of most rights on its tab "Alle". PORTIVA_BENCH_WRAP, when set, is
-# put in front of the measured program's command (a profiler, say).
+# put in front of the measured program's command (a profiler, say); PORTIVA_BENCH_LOG names a
+# file that gets the measured program's terminal output (of the sort scenario, before the click).
 set -euo pipefail
 build=$(readlink -f "$1")
 site=$(readlink -f "$2")
@@ -58,7 +59,8 @@ PORTIVA_ADMIN_PASSWORD=idle "$program" --create-database "$work/idle.db" --demo 
 
 login() { # program's pid, password
   local id
-  id=$(xdotool search --all --sync --onlyvisible --pid "$1" --name '^Login$' | head -n1)
+  id=$(timeout 120 xdotool search --all --sync --onlyvisible --pid "$1" --name '^Login$' | head -n1)
+  [ -n "$id" ] || { echo "no login window" >&2; return 1; }
   xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 20 Forvaltermann
@@ -137,10 +139,11 @@ case $scenario in
     sleep 2
     sent=$(xdotool search --all --onlyvisible --pid "$measured" --name '^Sent$' | head -n1)
     sleep 10 # every row read
+    [ -n "${PORTIVA_BENCH_LOG:-}" ] && cp "$work/measured.log" "$PORTIVA_BENCH_LOG"
     "$ping" --seconds 8 "$sent" "$idle_window" >"$work/ping.txt" &
     probe=$!
     sleep 0.5
-    click_at "$sent" 120 12 # the heading "Til"
+    click_at "$sent" 123 49 # the heading "Til"
     wait "$probe" || true
     ;;
 esac
