@@ -642,7 +642,9 @@ int Recordset::rowOfCurrent() const
 void Recordset::moveToRow(int row)
 {
     checkRows();
-    if (!wholeKnown() && row >= 0 && row < rowCount())
+    // A row the grid shows is there to move to: the move waits neither for the rest of a read
+    // nor for a sort under way.
+    if (row >= 0 && row < rowCount())
         moveToPosition(row);
     else
         setAbsolutePosition(row + 1);

@@ -138,8 +138,9 @@ public:
     // still going on is read to its end first, in its own slices). Meanwhile the rows keep
     // their order and the cursor moves among them; once the new order is made it is applied
     // as setSort applies it (reset, first row), with the language chosen when the sort began.
-    // Every operation on the whole set, an edit and setSort take it to its end first; another
-    // sort in slices takes its place. A sort text that names no field is refused at once.
+    // Every operation on the whole set, an edit and setSort take it to its end first, the
+    // current row staying current; another sort in slices takes its place. A sort text that
+    // names no field is refused at once.
     void setSortInSlices(const QString &sort);
     // True while a sort given to setSortInSlices has not been applied yet.
     bool sorting() const { return m_sortJob != nullptr; }
@@ -249,7 +250,7 @@ private:
     void scheduleSortSlice();
     void sortSlice();
     void finishSort() const;
-    void takeSortResult();
+    void takeSortResult(bool keepCurrent);
     // A sort not applied yet is given up; with keepItsSort, Sort() names it from now on.
     void dropSort(bool keepItsSort);
     bool wholeKnown() const { return !streaming(); }

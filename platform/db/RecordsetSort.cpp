@@ -592,7 +592,7 @@ void Recordset::sortSlice()
     if (m_sortJob->order.size() != m_order.size())
         m_sortJob.reset(new SortJob(m_sortJob->sort, m_sortJob->keys, m_store, m_order));
     if (m_sortJob->run(sortSliceNs))
-        takeSortResult();
+        takeSortResult(false);
     else
         scheduleSortSlice();
 }
@@ -609,20 +609,31 @@ void Recordset::finishSort() const
     if (self->m_sortJob->order.size() != m_order.size())
         self->m_sortJob.reset(new SortJob(m_sortJob->sort, m_sortJob->keys, m_store, m_order));
     self->m_sortJob->run(0);
-    self->takeSortResult();
+    self->takeSortResult(true);
 }
 
-void Recordset::takeSortResult()
+// Applied from the event loop, the new order starts at its first row, as setSort leaves it.
+// Applied for an operation that could not wait (an edit, a delete, a count), the row the
+// cursor stands on stays current: the operation is meant for it.
+void Recordset::takeSortResult(bool keepCurrent)
 {
     const std::unique_ptr<SortJob, SortJobEnd> job = std::move(m_sortJob);
     // Every row read is told of before the grid is told of the new order.
     announceRows();
-    dropPending();
+    const int slot = m_at == At::Row && m_pos < int(m_order.size()) ? m_order[size_t(m_pos)] : -1;
+    if (!keepCurrent)
+        dropPending();
     m_sort = job->sort;
     m_order = std::move(job->order);
     m_orderLanguage = job->languageName;
     emit reset();
-    moveTo(m_order.empty() ? At::Eof : At::Row, 0);
+    int row = 0;
+    if (keepCurrent && slot >= 0)
+        row = int(std::find(m_order.begin(), m_order.end(), slot) - m_order.begin());
+    if (m_order.empty() || row >= int(m_order.size()))
+        moveTo(m_order.empty() ? At::Eof : At::Row, 0);
+    else
+        moveTo(At::Row, row);
 }
 
 void Recordset::dropSort(bool keepItsSort)

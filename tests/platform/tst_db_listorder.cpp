@@ -307,12 +307,13 @@ void TestDbListOrder::sortInSlicesKeepsItsLanguage()
     QVERIFY(ridsOf(*inSlices) != ridsOf(*swedish));
 }
 
-// What needs the whole set in its new order takes the sort to its end at once; a read again
-// takes the sort asked for, and a close leaves nothing to apply.
+// What needs the whole set in its new order takes the sort to its end at once, the current
+// row staying current (an edit or a delete is meant for it); a read again takes the sort asked
+// for, and a close leaves nothing to apply.
 void TestDbListOrder::sortInSlicesEndsForTheWholeSet()
 {
     const Fixture fixture = largeFixture(30000);
-    const QString sql = "SELECT rid, Etternavn FROM Katalog";
+    const QString sql = "SELECT rid, Etternavn, Fornavn FROM Katalog";
     auto atOnce = Recordset::open(fixture.open(), sql);
     atOnce->setSort("Etternavn DESC");
     const QList<int> sorted = ridsOf(*atOnce);
@@ -324,15 +325,23 @@ void TestDbListOrder::sortInSlicesEndsForTheWholeSet()
     QCOMPARE(ridsOf(*rs), sorted);
 
     rs->setSortInSlices("Etternavn");
-    rs->setSortInSlices("Etternavn DESC"); // the second click takes the first one's place
-    QVERIFY(rs->find("rid", sorted.at(10)));
-    QCOMPARE(rs->AbsolutePosition(), 11);
-
-    rs->setSortInSlices("Etternavn");
     rs->Requery();
     QVERIFY(!rs->sorting());
     QCOMPARE(rs->Sort(), QStringLiteral("Etternavn"));
-    QCOMPARE(rs->cell(0, 1).toString().toLower(), atOnce->cell(29999, 1).toString().toLower());
+    QCOMPARE(rs->AbsolutePosition(), 1);
+
+    rs->setSortInSlices("Fornavn");
+    rs->setSortInSlices("Etternavn DESC"); // the second click takes the first one's place
+    rs->moveToRow(7);
+    const int edited = rs->value("rid").toInt();
+    QVERIFY(edited != sorted.at(7));
+    rs->setValue("Etternavn", "Endret");
+    QVERIFY(!rs->sorting());
+    QCOMPARE(ridsOf(*rs), sorted);
+    QCOMPARE(rs->value("rid").toInt(), edited);
+    rs->Update();
+    QCOMPARE(fixture.open()->scalar("SELECT Etternavn FROM Katalog WHERE rid = ?", {edited}),
+             QVariant("Endret"));
 
     rs->setSortInSlices("Etternavn DESC");
     rs->Close();
