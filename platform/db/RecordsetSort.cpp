@@ -376,30 +376,14 @@ struct SortJob {
     // Works for about budgetNs (0: to the end); true once the order is made (order holds it).
     bool run(qint64 budgetNs)
     {
+        // In the order of Step.
+        using StepFn = bool (SortJob::*)(const Deadline &);
+        static constexpr StepFn steps[] = {&SortJob::queryOrder, &SortJob::keyRows,
+                                           &SortJob::sortTexts,  &SortJob::placeRanks,
+                                           &SortJob::makeHeads,  &SortJob::mergeRows};
         const Deadline deadline(budgetNs);
         while (step != Step::Done) {
-            bool stepDone = false;
-            switch (step) {
-            case Step::QueryOrder:
-                stepDone = queryOrder(deadline);
-                break;
-            case Step::Keys:
-                stepDone = keyRows(deadline);
-                break;
-            case Step::RankTexts:
-                stepDone = sortTexts(deadline);
-                break;
-            case Step::PlaceRanks:
-                stepDone = placeRanks(deadline);
-                break;
-            case Step::Heads:
-                stepDone = makeHeads(deadline);
-                break;
-            default:
-                stepDone = mergeRows(deadline);
-                break;
-            }
-            if (!stepDone)
+            if (!(this->*steps[int(step)])(deadline))
                 return false;
         }
         return true;
