@@ -61,11 +61,13 @@ void frmPrintKatalog::VisKatalog()
         // The list chosen now reads the stored counts: what the recount has still to write is
         // written first. As before, a recount that cannot run leaves them as they are.
         skipOnError([this] { m_recount->finish(); });
-    } else if (!skipOnError([this] {
-                   if (!permissionCountsRight(m_state.SharedConnection))
-                       m_recount = std::make_unique<PermissionRecount>(m_state.SharedConnection);
-               })) {
-        m_recount.reset();
+    } else if (!m_countsChecked) {
+        // Only the opening counts: later lists read the counts as they are stored.
+        m_countsChecked = true;
+        skipOnError([this] {
+            if (!permissionCountsRight(m_state.SharedConnection))
+                m_recount = std::make_unique<PermissionRecount>(m_state.SharedConnection);
+        });
     }
     // The first list shows the counts as the opening's recount writes them: it is read once,
     // before they are written, and the window shows before the writing ends.

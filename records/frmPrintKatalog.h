@@ -41,6 +41,7 @@ private:
     QString m_listedFilter;
     // The counts being written behind the window, while the list shows them as counted.
     std::unique_ptr<PermissionRecount> m_recount;
+    bool m_countsChecked = false;
 };
 
 } // namespace portiva
