@@ -4,6 +4,7 @@
 #include "admin/UserGridModel.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TextOrder.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Guard.h"
 #include "platform/vb/Error.h"
@@ -198,22 +199,38 @@ void KeyUsers::readListAgain(const QString &key)
         showList(rs);
         return;
     }
+    // Sorted behind the grid too, once its last row is read: tens of thousands of rights
+    // sorted at once would hold the window as long as the read would have.
+    rs->setSortInSlices(m_sortKey);
     m_reread = std::make_unique<Reread>(
-        Reread{rs, key, m_mode, m_state.SelectedUserTab, m_state.SharedConnection});
+        Reread{rs, key, m_mode, m_state.SelectedUserTab, m_state.SharedConnection, listLanguage()});
     Recordset *reading = rs.get();
-    QObject::connect(reading, &Recordset::readEnded, reading, [this, reading] {
-        if (!m_reread || m_reread->list.get() != reading)
-            return;
-        const std::unique_ptr<Reread> done = std::move(m_reread);
-        // The grid shows it only while it is still the list asked for.
-        if (done->isFor(*this, keyNumber()))
-            skipOnError([&] { showList(done->list); });
-    });
+    // Queued: the sort's end signals reset before it puts the cursor on the first row.
+    QObject::connect(
+        reading, &Recordset::reset, reading, [this, reading] { showReadAgain(reading); },
+        Qt::QueuedConnection);
     // A failed read leaves the list on show; the next reload reads it again.
     QObject::connect(reading, &Recordset::readFailed, reading, [this, reading] {
         if (m_reread && m_reread->list.get() == reading)
             m_reread.reset();
     });
+}
+
+// The list read again replaces the one on show once it is whole and in the grid's order; a
+// heading clicked or a language chosen meanwhile sorts it again, behind the grid as well.
+void KeyUsers::showReadAgain(Recordset *reading)
+{
+    if (!m_reread || m_reread->list.get() != reading || reading->streaming() || reading->sorting())
+        return;
+    if (reading->Sort() != m_sortKey || m_reread->language != listLanguage()) {
+        m_reread->language = listLanguage();
+        skipOnError([&] { reading->setSortInSlices(m_sortKey); });
+        return;
+    }
+    const std::unique_ptr<Reread> done = std::move(m_reread);
+    // The grid shows it only while it is still the list asked for.
+    if (done->isFor(*this, keyNumber()))
+        skipOnError([&] { showList(done->list, true); });
 }
 
 bool KeyUsers::Reread::isFor(const KeyUsers &users, const QString &key) const
@@ -237,11 +254,11 @@ QVariantList KeyUsers::listParams(const QString &key) const
     return {key, m_state.SelectedUserTab};
 }
 
-void KeyUsers::showList(const std::shared_ptr<Recordset> &list)
+void KeyUsers::showList(const std::shared_ptr<Recordset> &list, bool sorted)
 {
     m_views.adoListBrukereRS = list;
     m_shown = list;
-    sortLists();
+    sortLists(sorted ? list.get() : nullptr);
     bindGrid();
 }
 
@@ -260,11 +277,11 @@ void KeyUsers::rebuild()
     m_readOn = m_state.SharedConnection;
 }
 
-void KeyUsers::sortLists()
+void KeyUsers::sortLists(const Recordset *inOrder)
 {
     // Only the lists that have been opened can be sorted; the other keeps its last rows.
     for (const auto &list : {m_views.adoListBrukereRS, m_views.adoNyeBrukereRS}) {
-        if (list && list->isOpen())
+        if (list && list->isOpen() && list.get() != inOrder)
             list->setSort(m_sortKey);
     }
 }
