@@ -3,12 +3,14 @@
 // The rows the main window shows once it is reloaded from nothing: the key units of the level,
 // the newest received message, the modem's row, and the user grid's tabs and list on the
 // chosen tab. The SELECT statements such a reload runs are caught by a statement trace on a
-// connection of their own (so that no rows are shared), and a raw SQLite scan of their rows,
-// each statement once and cell by cell, is the figure a reload is measured beside.
+// connection of their own (so that no rows are shared), and a scan in C of their rows through
+// SQLCipher's own API, each statement once and cell by cell, is the figure a reload is measured
+// beside.
 
 #include "admin/MainRecordsets.h"
 #include "admin/MainViews.h"
 #include "admin/panels/KeyUsers.h"
+#include "bench/plain_scan.h"
 #include "platform/db/Connection.h"
 #include "programstate/AppState.h"
 #include "programstate/MainTexts.h"
@@ -20,34 +22,14 @@
 namespace portiva::bench
 {
 
-// Steps through every row of the statement, reading each cell as the layer would keep it.
+// Steps through every row of the statement with SQLCipher's own API (plain_scan.h), reading
+// each cell; returns the rows.
 inline qint64 scanRows(sqlite3 *db, const QByteArray &sql)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        qFatal("prepare: %s", sqlite3_errmsg(db));
-    qint64 cells = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                cells += sqlite3_column_int64(stmt, c) != 0;
-                break;
-            case SQLITE_TEXT:
-                cells +=
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                      sqlite3_column_bytes(stmt, c))
-                        .size() > 0;
-                break;
-            default:
-                ++cells;
-                break;
-            }
-        }
-    }
-    sqlite3_finalize(stmt);
-    return cells;
+    long long rows = 0;
+    if (plain_scan_ms(db, sql.constData(), &rows) < 0)
+        qFatal("scan: %s", sqlite3_errmsg(db));
+    return rows;
 }
 
 inline int traceSelect(unsigned, void *texts, void *stmt, void *)
@@ -86,7 +68,7 @@ inline QStringList shownStatements(const QString &path, const AppState &like, co
     return texts;
 }
 
-// The raw scan of those statements' rows on db (the connection measured, its cache warm).
+// The C scan of those statements' rows on db (the connection measured, its cache warm).
 inline double rawShownMs(sqlite3 *db, const QStringList &statements)
 {
     QElapsedTimer t;

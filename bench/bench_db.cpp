@@ -1,8 +1,9 @@
-// Measures the database layer on a send log of 100,000 rows: opening a keyed connection, a raw
-// scan with the SQLite C API (the yardstick), a full Recordset open, a find near the end, a sort
-// by a text column, and the peak memory. Run by hand; prints the figures and the goals.
+// Measures the database layer on a send log of 100,000 rows: opening a keyed connection, a scan
+// in C through SQLCipher's own API (the yardstick), a full Recordset open, a find near the end, a
+// sort by a text column, and the peak memory. Run by hand; prints the figures and the goals.
 
 #include "bench/Timing.h"
+#include "bench/plain_scan.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -85,20 +86,12 @@ double measure(const std::function<void()> &setup, const std::function<void()> &
     return bench::medianMs(Runs, setup, work);
 }
 
+// The yardstick: the C scan of plain_scan.h, each cell read as SQLCipher hands it over.
 long rawScan(sqlite3 *db)
 {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, Select, -1, &st, nullptr);
-    long bytes = 0;
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            sqlite3_column_text(st, c);
-            bytes += sqlite3_column_bytes(st, c);
-        }
-    }
-    sqlite3_finalize(st);
-    return bytes;
+    long long rows = 0;
+    plain_scan_ms(db, Select, &rows);
+    return long(rows);
 }
 
 long peakMegabytes()
@@ -157,11 +150,11 @@ int main()
         measure([&] { rs->setSort(QString()); }, [&] { rs->setSort(QStringLiteral("SMS_Text")); });
 
     report("open keyed connection", open, "ms");
-    report("raw scan, every column as text", scan, "ms");
+    report("C scan, every cell read", scan, "ms");
     report("Recordset::open, first of process", first, "ms");
-    std::printf("%-34s %10.2f x raw scan\n", "  ratio", first / scan);
+    std::printf("%-34s %10.2f x C scan\n", "  ratio", first / scan);
     report("Recordset::open, all rows", load, "ms", 1.5 * scan);
-    std::printf("%-34s %10.2f x raw scan\n", "  ratio", load / scan);
+    std::printf("%-34s %10.2f x C scan\n", "  ratio", load / scan);
     report(found ? "find near the end (found)" : "find near the end (NOT FOUND)", find, "ms", 20);
     report("setSort(\"Etternavn\")", sort, "ms", 150);
     report("setSort(\"Fornavn DESC, ID\")", sortDesc, "ms", 150);

@@ -1,4 +1,4 @@
-// How long the main window's reload takes on a large site, against a raw SQLite scan of the
+// How long the main window's reload takes on a large site, against a scan in C of the
 // rows of the same queries on the same connection: with nothing held (every view opened
 // anew), again on an unchanged database, and after a one-row change in SMS_Sent, as the send
 // tick and every received SMS make it. Then the whole reload as the main window makes it,
@@ -195,7 +195,7 @@ Figures measure(const QString &path, bool tracking)
 
 void line(QTextStream &out, const QString &what, const QString &label, double ms, double raw)
 {
-    out << QStringLiteral("%1 at %2: %3 ms, raw %4 ms, ratio %5\n")
+    out << QStringLiteral("%1 at %2: %3 ms, C scan %4 ms, ratio %5\n")
                .arg(what, label)
                .arg(ms, 0, 'f', 1)
                .arg(raw, 0, 'f', 1)
@@ -253,7 +253,7 @@ int main(int argc, char **argv)
                    .arg(QString(), -36)
                    .arg(QStringLiteral("today"), -17)
                    .arg(QStringLiteral("now"));
-        row("raw SQLite scan of the same rows", before.raw, now.raw);
+        row("C scan of the same rows", before.raw, now.raw);
         row("OpenMainRecordsets, nothing held", before.nothingHeld, now.nothingHeld);
         row("again, database unchanged", before.unchanged, now.unchanged);
         row("after a one-row change in SMS_Sent", before.afterChange, now.afterChange);

@@ -13,10 +13,12 @@
 // process of its own, so each peak memory is its own. The program's work is the real one
 // (send timer, queue, listing, reply interpretation, the reloads as the main window makes
 // them); only the modem's own waits are scaled down, which shortens the cycle, not the work
-// between returns. Each stall is printed beside a raw SQLite scan of the rows the main
-// window shows on that tab (ShownRows.h), on the same connection after the cycles, and again
-// less the disk's syncs inside it: a commit waits for the disk on the operator's thread, and a
-// disk slow to confirm one (a loaded machine, a network share) stalls the window for as long.
+// between returns. Each stall is printed beside a scan in C through SQLCipher's own API of the rows
+// the main window shows on that tab (ShownRows.h), on the same connection after the cycles, and
+// again less the disk's syncs inside it: a commit waits for the disk on the operator's thread, and
+// a disk slow to confirm one (a loaded machine, a network share) stalls the window for as long.
+// Of that, the time the file's reads and writes waited is told too, and the most processor time
+// the thread spent between two turns of the loop: its own work, without any wait.
 
 #include "ShownRows.h"
 #include "admin/CommandLanguage.h"
@@ -49,6 +51,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <dlfcn.h>
 #include <functional>
 
@@ -77,6 +80,35 @@ int timedSync(const char *name, int fd)
     return result;
 }
 } // namespace
+
+// The file's reads and writes, where SQLite's calls reach them first: a page the system no
+// longer holds in memory, or a write held back while the disk is busy, waits as long as the
+// disk takes.
+namespace
+{
+std::atomic<qint64> g_fileNs{0};
+
+template <typename Call, typename... Args> ssize_t timedFileCall(const char *name, Args... args)
+{
+    const auto real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+    QElapsedTimer t;
+    t.start();
+    const ssize_t result = real(args...);
+    g_fileNs += t.nsecsElapsed();
+    return result;
+}
+} // namespace
+
+extern "C" ssize_t pread64(int fd, void *buffer, size_t n, off_t at)
+{
+    return timedFileCall<ssize_t (*)(int, void *, size_t, off_t)>("pread64", fd, buffer, n, at);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void *buffer, size_t n, off_t at)
+{
+    return timedFileCall<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite64", fd, buffer, n,
+                                                                        at);
+}
 
 extern "C" int fdatasync(int fd)
 {
@@ -161,12 +193,21 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const qint64 synced = g_syncNs.load();
+            const qint64 fileTime = g_fileNs.load();
+            const qint64 processor = threadCpuNs();
             if (m_last >= 0) {
                 m_longest = std::max(m_longest, now - m_last);
-                m_longestOwn = std::max(m_longestOwn, now - m_last - (synced - m_syncedAtLast));
+                const qint64 own = now - m_last - (synced - m_syncedAtLast);
+                if (own > m_longestOwn) {
+                    m_longestOwn = own;
+                    m_fileInLongestOwn = fileTime - m_fileAtLast;
+                }
+                m_longestProcessor = std::max(m_longestProcessor, processor - m_processorAtLast);
             }
             m_last = now;
             m_syncedAtLast = synced;
+            m_fileAtLast = fileTime;
+            m_processorAtLast = processor;
         });
         m_clock.start();
         m_timer.start(0);
@@ -174,6 +215,11 @@ public:
     double longestMs() const { return double(m_longest) / 1e6; }
     // The longest, less the disk's syncs inside it: the program's own work.
     double longestOwnMs() const { return double(m_longestOwn) / 1e6; }
+    // Of that, the time in the file's reads and writes.
+    double fileInLongestOwnMs() const { return double(m_fileInLongestOwn) / 1e6; }
+    // The most processor time the thread spent between two turns: its work, less every wait
+    // (the disk, or the processor given to another program on a loaded machine).
+    double longestProcessorMs() const { return double(m_longestProcessor) / 1e6; }
 
 private:
     QTimer m_timer;
@@ -182,6 +228,17 @@ private:
     qint64 m_longest = 0;
     qint64 m_longestOwn = 0;
     qint64 m_syncedAtLast = 0;
+    qint64 m_fileInLongestOwn = 0;
+    qint64 m_fileAtLast = 0;
+    qint64 m_longestProcessor = 0;
+    qint64 m_processorAtLast = 0;
+
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
 };
 
 // Nothing here may wait for an operator: a box is answered OK and its text goes to stderr.
@@ -331,7 +388,7 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab, b
             {state.CurrentComputerName});
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
                .arg(longest, 0, 'f', 1)
                .arg(usage.ru_maxrss / 1024)
                .arg(cycles)
@@ -341,7 +398,9 @@ int runPhase(const QString &path, bool tracking, int cycles, bool allUsersTab, b
                .arg(raws[1], 0, 'f', 1)
                .arg(longestOwn, 0, 'f', 1)
                .arg(longestSync, 0, 'f', 1)
-               .arg(syncsPerCycle, 0, 'f', 0);
+               .arg(syncsPerCycle, 0, 'f', 0)
+               .arg(probe.longestProcessorMs(), 0, 'f', 1)
+               .arg(probe.fileInLongestOwnMs(), 0, 'f', 1);
     return 0;
 }
 
@@ -384,14 +443,14 @@ int main(int argc, char **argv)
     const QStringList common{QStringLiteral("--database"), database, QStringLiteral("--cycles"),
                              QString::number(cycles), QStringLiteral("--phase")};
     const auto failed = [&](const QStringList &figures) {
-        if (figures.size() >= 10)
+        if (figures.size() >= 12)
             return false;
         out << "a phase failed: " << figures.join(u' ') << "\n";
         return true;
     };
-    // One line: "<what> at <site>: N ms, raw R ms, ratio X".
+    // One line: "<what> at <site>: N ms, C scan R ms, ratio X".
     const auto line = [&](const QString &what, const QStringList &f) {
-        out << QStringLiteral("%1 at %2: %3 ms, raw %4 ms, ratio %5\n")
+        out << QStringLiteral("%1 at %2: %3 ms, C scan %4 ms, ratio %5\n")
                    .arg(what, f[5], f[0], f[6])
                    .arg(f[0].toDouble() / std::max(0.001, f[6].toDouble()), 0, 'f', 2);
     };
@@ -421,6 +480,9 @@ int main(int argc, char **argv)
         out << QStringLiteral("  of it the program's own, less the disk's syncs inside it: %1 ms; "
                               "longest sync %2 ms, %3 syncs a cycle\n")
                    .arg(now[7], now[8], now[9]);
+        out << QStringLiteral("  of that, waiting for the file's reads and writes: %1 ms; the most "
+                              "processor time between two turns of the loop: %2 ms\n")
+                   .arg(now[11], now[10]);
         out << QStringLiteral("writes per send: %1 commits\n").arg(now[4]);
         out << QStringLiteral("peak memory at %1: %2 MB, %3 cycles %4 s\n")
                    .arg(now[5], now[1], now[2], now[3]);

@@ -4,8 +4,12 @@
 -- trimmed numbers. An index on one column alone yields the rows of one value in key order,
 -- which is the order a query without ORDER BY showed before: lists keep their order.
 
--- The send queue (oldest day first), the delivery-report match and the queue views.
+-- The delivery-report match and the queue views.
 CREATE INDEX IF NOT EXISTS SMS_Sent_CMGS ON SMS_Sent (CMGS);
+-- The send queue, oldest day first: with the day number beside the state, the next row to send
+-- is the index's first, not the result of sorting every waiting row at each tick (10,000 of
+-- them on a large site). Lists of one state say their order, whichever index finds them.
+CREATE INDEX IF NOT EXISTS SMS_Sent_queue ON SMS_Sent (CMGS, datolng);
 
 -- The rights of one key unit (user grid, tabs, registration) and one person's right there.
 CREATE INDEX IF NOT EXISTS TBLbrukere_KeyNummer ON TBLbrukere (KeyNummer);

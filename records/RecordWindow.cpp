@@ -307,6 +307,17 @@ void RecordWindow::applyGridPermissions()
     }
 }
 
+void RecordWindow::fitColumnToLargest(int column, const QString &largestSql)
+{
+    skipOnError(lcRecords(), "widening a column to its largest value", [&] {
+        if (!m_connection)
+            return;
+        const QVariant largest = m_connection->scalar(largestSql);
+        if (!largest.isNull())
+            grdDataGrid->fitColumnToText(column, largest.toString());
+    });
+}
+
 void RecordWindow::layoutColumns()
 {
     const int count = grdDataGrid->columnCount();
@@ -443,7 +454,8 @@ void RecordWindow::grdDataGrid_HeadClick(int column)
         if (!m_rs || !grdDataGrid->recordsetModel()->commitPending())
             return;
         grdDataGrid->clearSelection();
-        m_rs->setSort(m_sortField);
+        // A list of a million rows takes a while to sort: the window answers meanwhile.
+        m_rs->setSortInSlices(m_sortField);
     });
 }
 

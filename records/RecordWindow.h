@@ -182,6 +182,10 @@ protected:
     void addBelowGrid(QWidget *widget);
     // Column widths then headings, as every load and refresh sets them.
     void layoutColumns();
+    // Widens a column of whole numbers (an ID the table counts up) so that the largest of them,
+    // as largestSql reads it on the window's connection, shows whole: a history of a hundred
+    // thousand messages must not show its IDs cut. A failed read leaves the width as it is.
+    void fitColumnToLargest(int column, const QString &largestSql);
     // A box over this window; while it is open the reload timer does nothing.
     Dialogs::Answer showMessage(const QString &text,
                                 Dialogs::Buttons buttons = Dialogs::Buttons::Ok,

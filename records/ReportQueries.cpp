@@ -97,18 +97,22 @@ ListQuery userListQuery(int mode, const QString &keyNummer, const QString &statu
 }
 
 bool catalogueListQuery(const QString &filter, const QString &orderBy, ListQuery &out,
-                        const ReportWords &words)
+                        const ReportWords &words, bool counted)
 {
-    const QString base =
-        QStringLiteral("SELECT Bruker, Etternavn, Fornavn, Tillatelser FROM Katalog");
+    // Counted: each person's count as the recount writes it, for counts not written yet.
+    const QString count = counted ? permissionCountTerm() : QStringLiteral("Tillatelser");
+    const QString base = QStringLiteral("SELECT Bruker, Etternavn, Fornavn, ") + count +
+                         QStringLiteral(" AS Tillatelser FROM Katalog");
     const QString order = QStringLiteral(" ORDER BY ") + orderBy;
     // The stored count is text and is compared with the text "0", as it always was.
     if (filter == words.all)
         out = {base + order, {}};
     else if (filter == words.active)
-        out = {base + QStringLiteral(" WHERE Tillatelser > ?") + order, {QStringLiteral("0")}};
+        out = {base + QStringLiteral(" WHERE ") + count + QStringLiteral(" > ?") + order,
+               {QStringLiteral("0")}};
     else if (filter == words.passive)
-        out = {base + QStringLiteral(" WHERE Tillatelser = ?") + order, {QStringLiteral("0")}};
+        out = {base + QStringLiteral(" WHERE ") + count + QStringLiteral(" = ?") + order,
+               {QStringLiteral("0")}};
     else
         return false;
     return true;
@@ -132,12 +136,6 @@ namespace
 // catalogue or the rights move the counts all the same, since the triggers are the file's.
 const char *const kStampTable = "PermissionCountStamp";
 
-QString countsReadFrom()
-{
-    return QStringLiteral("SELECT Bruker, Tillatelser, ") + permissionCountTerm() +
-           QStringLiteral(" FROM Katalog");
-}
-
 QString stampText(const std::vector<qint64> &counts)
 {
     QStringList parts;
@@ -146,9 +144,18 @@ QString stampText(const std::vector<qint64> &counts)
     return parts.join(u',');
 }
 
-bool countsStillRight(const std::shared_ptr<Connection> &connection)
+} // namespace
+
+QString permissionCountSource()
 {
-    const std::optional<std::vector<qint64>> now = connection->changeCounts(countsReadFrom());
+    return QStringLiteral("SELECT Bruker, Tillatelser, ") + permissionCountTerm() +
+           QStringLiteral(" FROM Katalog");
+}
+
+bool permissionCountsRight(const std::shared_ptr<Connection> &connection)
+{
+    const std::optional<std::vector<qint64>> now =
+        connection->changeCounts(permissionCountSource());
     if (!now)
         return false;
     try {
@@ -160,11 +167,20 @@ bool countsStillRight(const std::shared_ptr<Connection> &connection)
     }
 }
 
-} // namespace
+void writePermissionCountStamp(const std::shared_ptr<Connection> &connection,
+                               const std::vector<qint64> &counts)
+{
+    connection->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (rid INTEGER PRIMARY KEY, "
+                                    "Counts TEXT NOT NULL); DELETE FROM %1;")
+                         .arg(QLatin1String(kStampTable)));
+    connection->exec(
+        QStringLiteral("INSERT INTO %1 (Counts) VALUES (?1)").arg(QLatin1String(kStampTable)),
+        {stampText(counts)});
+}
 
 int updateUserPermissionCounts(const std::shared_ptr<Connection> &connection)
 {
-    if (countsStillRight(connection))
+    if (permissionCountsRight(connection))
         return 0;
     const QString count = permissionCountTerm();
     Connection::Transaction transaction(connection);
@@ -172,14 +188,8 @@ int updateUserPermissionCounts(const std::shared_ptr<Connection> &connection)
         connection->exec(QStringLiteral("UPDATE Katalog SET Tillatelser = ") + count +
                          QStringLiteral(" WHERE Tillatelser IS NOT ") + count);
     // Read inside the transaction, after the recount's own changes to the catalogue.
-    if (const auto counts = connection->changeCounts(countsReadFrom())) {
-        connection->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (rid INTEGER PRIMARY KEY, "
-                                        "Counts TEXT NOT NULL); DELETE FROM %1;")
-                             .arg(QLatin1String(kStampTable)));
-        connection->exec(
-            QStringLiteral("INSERT INTO %1 (Counts) VALUES (?1)").arg(QLatin1String(kStampTable)),
-            {stampText(*counts)});
-    }
+    if (const auto counts = connection->changeCounts(permissionCountSource()))
+        writePermissionCountStamp(connection, *counts);
     transaction.commit();
     return changed;
 }

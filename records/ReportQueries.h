@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 namespace portiva
 {
@@ -48,11 +49,21 @@ ListQuery userListQuery(int mode, const QString &keyNummer, const QString &statu
                         const QString &account, const QString &orderBy);
 
 // Catalogue report: all, the active or the passive entries of the words ("Alle", "Aktive",
-// "Passive"); false for any other filter text.
+// "Passive"); false for any other filter text. counted: each person's count as the recount
+// writes it instead of the stored one, for counts not written yet.
 bool catalogueListQuery(const QString &filter, const QString &orderBy, ListQuery &out,
-                        const ReportWords &words = {});
+                        const ReportWords &words = {}, bool counted = false);
 // A catalogue row's number of rights as text, for a statement on Katalog.
 QString permissionCountTerm();
+// The catalogue's counts and what they are counted from: its change counts tell whether the
+// stored counts may have gone wrong since the last recount.
+QString permissionCountSource();
+// True while the stored counts are those the last recount wrote and neither the catalogue nor
+// the rights changed since, on any workstation: a recount would write nothing.
+bool permissionCountsRight(const std::shared_ptr<Connection> &connection);
+// Notes the change counts a recount left, in the recount's transaction.
+void writePermissionCountStamp(const std::shared_ptr<Connection> &connection,
+                               const std::vector<qint64> &counts);
 // Brings Katalog.Tillatelser up to date with the rights, in one transaction; only rows whose
 // count changed are written. Returns how many were.
 int updateUserPermissionCounts(const std::shared_ptr<Connection> &connection);

@@ -1,5 +1,7 @@
 #include "records/frmPrintKatalog.h"
 
+#include "records/PermissionRecount.h"
+
 #include "platform/db/Recordset.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/dialogs/Guard.h"
@@ -39,6 +41,8 @@ frmPrintKatalog::frmPrintKatalog(AppState &state)
     addLanguageTarget(140, Label3);
 }
 
+frmPrintKatalog::~frmPrintKatalog() = default;
+
 void frmPrintKatalog::fillBoxes()
 {
     fillBox(Combo1, {m_words.all, m_words.active, m_words.passive}, m_words.all);
@@ -54,6 +58,23 @@ void frmPrintKatalog::VisKatalog()
     // A typed filter that is none of the three lists nothing new: the shown list stays.
     if (!catalogueListQuery(filter, orderBy(Combo3), query, m_words))
         return;
+    if (m_recount) {
+        // The list chosen now reads the stored counts: what the recount has still to write is
+        // written first. As before, a recount that cannot run leaves them as they are.
+        skipOnError(lcRecords(), "writing the counted rights first",
+                    [this] { m_recount->finish(); });
+    } else if (!m_countsChecked) {
+        // Only the opening counts: later lists read the counts as they are stored.
+        m_countsChecked = true;
+        skipOnError(lcRecords(), "checking the stored counts of rights", [this] {
+            if (!permissionCountsRight(m_state.SharedConnection))
+                m_recount = std::make_unique<PermissionRecount>(m_state.SharedConnection);
+        });
+    }
+    // The first list shows the counts as the opening's recount writes them: it is read once,
+    // before they are written, and the window shows before the writing ends.
+    if (m_recount && !m_recount->done())
+        catalogueListQuery(filter, orderBy(Combo3), query, m_words, true);
     adoVisKatalogRS = openList(query);
     m_listedFilter = filter;
     bind(adoVisKatalogRS, 4);
@@ -61,15 +82,11 @@ void frmPrintKatalog::VisKatalog()
 
 void frmPrintKatalog::UpdateUserPermissionCounts()
 {
-    // As before, a recount that cannot run leaves the stored counts on show.
-    skipOnError(lcRecords(), "counting each person's rights again", [this] {
-        // Counts that were already right leave the list just read as it is: reading it again
-        // would double what the operator waits for on a large catalogue.
-        if (updateUserPermissionCounts(m_state.SharedConnection) == 0)
-            return;
-        adoVisKatalogRS->Requery();
-        layoutColumns(4);
-    });
+    // The counts of a large catalogue are written behind the window, a small one's now. As
+    // before, a recount that cannot run leaves the stored counts as they were; the list shows
+    // them counted all the same.
+    if (m_recount)
+        skipOnError(lcRecords(), "writing the counted rights", [this] { m_recount->start(); });
 }
 
 ReportPrintJob frmPrintKatalog::printJob() const

@@ -5,14 +5,19 @@
 
 #include "records/ReportWindow.h"
 
+#include <memory>
+
 namespace portiva
 {
+
+class PermissionRecount;
 
 class frmPrintKatalog : public ReportWindow
 {
     Q_OBJECT
 public:
     explicit frmPrintKatalog(AppState &state);
+    ~frmPrintKatalog() override;
 
     void VisKatalog();
 
@@ -34,6 +39,9 @@ private:
     void UpdateUserPermissionCounts();
 
     QString m_listedFilter;
+    // The counts being written behind the window, while the list shows them as counted.
+    std::unique_ptr<PermissionRecount> m_recount;
+    bool m_countsChecked = false;
 };
 
 } // namespace portiva

@@ -13,6 +13,13 @@ namespace portiva
 namespace
 {
 
+constexpr int idColumn = 0;
+
+QString largestId()
+{
+    return QStringLiteral("SELECT max(ID) FROM SMS_Received");
+}
+
 QList<RecordColumn> receivedColumns()
 {
     const auto column = &RecordColumn::translated;
@@ -77,11 +84,13 @@ void frmSMSReceived::SetButtons(bool show)
 void frmSMSReceived::afterLoad()
 {
     SetButtons(true);
+    fitColumnToLargest(idColumn, largestId());
     showCurrentText();
 }
 
 void frmSMSReceived::afterRefresh()
 {
+    fitColumnToLargest(idColumn, largestId());
     showCurrentText();
 }
 

@@ -13,6 +13,7 @@ namespace portiva
 namespace
 {
 
+constexpr int idColumn = 0;
 constexpr int sendStateColumn = 6;
 
 QList<RecordColumn> sentColumns()
@@ -55,8 +56,9 @@ std::shared_ptr<Recordset> frmSMSSent::openRecordsets(const std::shared_ptr<Conn
 
 // The grid's default width cuts the words that tell an operator a send was interrupted and may
 // have gone out; that row must read whole, or it looks like any other failed send.
-void frmSMSSent::fitSendStates()
+void frmSMSSent::fitColumns()
 {
+    fitColumnToLargest(idColumn, QStringLiteral("SELECT max(ID) FROM SMS_Sent"));
     if (m_view == SentView::Sent)
         grdDataGrid->fitColumnToText(sendStateColumn, interruptedSendText());
 }

@@ -20,11 +20,11 @@ public:
 protected:
     QString defaultSortField() const override { return QStringLiteral("ID"); }
     std::shared_ptr<Recordset> openRecordsets(const std::shared_ptr<Connection> &c) override;
-    void afterLoad() override { fitSendStates(); }
-    void afterRefresh() override { fitSendStates(); }
+    void afterLoad() override { fitColumns(); }
+    void afterRefresh() override { fitColumns(); }
 
 private:
-    void fitSendStates();
+    void fitColumns();
 
     SentView m_view;
 };

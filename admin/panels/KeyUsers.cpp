@@ -6,6 +6,7 @@
 #include "admin/panels/UserGridModel.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TextOrder.h"
 #include "platform/dialogs/Guard.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Error.h"
@@ -26,11 +27,19 @@ namespace portiva
 namespace
 {
 
-// One row per spelling of an account, not per right, in the index's order: no sort of the
-// unit's rights. The caller sorts the few rows into the list's order, first right (rid, the
-// order the Brukere view lists them in) first, so each account keeps its first spelling.
-const char *const kTabSource = "SELECT Konto, min(rid) AS FirstRight FROM TBLbrukere WHERE "
-                               "KeyNummer = ? AND Konto <> '' GROUP BY Konto";
+// One row per account (its spellings taken as one, as the file's NOCASE takes them) with its
+// first right (by rid, the order the Brukere view lists them in), so each account keeps its
+// first spelling: each row is the index's next entry past the account before, so a unit of
+// tens of thousands of rights and two accounts costs two look-ups, not a walk over every
+// right, at each reload after a right changed anywhere. The caller sorts the few rows into the
+// list's order.
+const char *const kTabSource =
+    "WITH RECURSIVE tab(FirstRight) AS (SELECT (SELECT rid FROM TBLbrukere WHERE KeyNummer = ?1 "
+    "AND Konto > '' ORDER BY Konto, rid LIMIT 1) UNION ALL SELECT (SELECT t.rid FROM TBLbrukere "
+    "AS t WHERE t.KeyNummer = ?1 AND t.Konto > (SELECT r.Konto FROM TBLbrukere AS r WHERE r.rid "
+    "= tab.FirstRight) ORDER BY t.Konto, t.rid LIMIT 1) FROM tab WHERE tab.FirstRight IS NOT "
+    "NULL) SELECT a.Konto AS Konto, a.rid AS FirstRight FROM tab JOIN TBLbrukere AS a ON a.rid = "
+    "tab.FirstRight";
 // The Brukere view's rows of one unit, with each right's key last: a right the modem road
 // changes is then read again alone (Recordset::readChangedRows), not the unit's every right.
 const char *const kAllUsers =
@@ -143,23 +152,40 @@ void KeyUsers::readListAgain(const QString &key)
         showList(rs);
         return;
     }
+    // Sorted behind the grid too, once its last row is read: tens of thousands of rights
+    // sorted at once would hold the window as long as the read would have.
+    rs->setSortInSlices(m_sortKey);
     m_reread = std::make_unique<Reread>(
-        Reread{rs, key, m_mode, m_state.SelectedUserTab, m_state.SharedConnection});
+        Reread{rs, key, m_mode, m_state.SelectedUserTab, m_state.SharedConnection, listLanguage()});
     Recordset *reading = rs.get();
-    QObject::connect(reading, &Recordset::readEnded, reading, [this, reading] {
-        if (!m_reread || m_reread->list.get() != reading)
-            return;
-        const std::unique_ptr<Reread> done = std::move(m_reread);
-        // The grid shows it only while it is still the list asked for.
-        if (done->isFor(*this, keyNumber()))
-            skipOnError(lcAdmin(), "showing the user list read again",
-                        [&] { showList(done->list); });
-    });
+    // Queued: the sort's end signals reset before it puts the cursor on the first row.
+    QObject::connect(
+        reading, &Recordset::reset, reading, [this, reading] { showReadAgain(reading); },
+        Qt::QueuedConnection);
     // A failed read leaves the list on show; the next reload reads it again.
     QObject::connect(reading, &Recordset::readFailed, reading, [this, reading] {
         if (m_reread && m_reread->list.get() == reading)
             m_reread.reset();
     });
+}
+
+// The list read again replaces the one on show once it is whole and in the grid's order; a
+// heading clicked or a language chosen meanwhile sorts it again, behind the grid as well.
+void KeyUsers::showReadAgain(Recordset *reading)
+{
+    if (!m_reread || m_reread->list.get() != reading || reading->streaming() || reading->sorting())
+        return;
+    if (reading->Sort() != m_sortKey || m_reread->language != listLanguage()) {
+        m_reread->language = listLanguage();
+        skipOnError(lcAdmin(), "sorting the user list read again",
+                    [&] { reading->setSortInSlices(m_sortKey); });
+        return;
+    }
+    const std::unique_ptr<Reread> done = std::move(m_reread);
+    // The grid shows it only while it is still the list asked for.
+    if (done->isFor(*this, keyNumber()))
+        skipOnError(lcAdmin(), "showing the user list read again",
+                    [&] { showList(done->list, true); });
 }
 
 bool KeyUsers::Reread::isFor(const KeyUsers &users, const QString &key) const
@@ -183,11 +209,11 @@ QVariantList KeyUsers::listParams(const QString &key) const
     return {key, m_state.SelectedUserTab};
 }
 
-void KeyUsers::showList(const std::shared_ptr<Recordset> &list)
+void KeyUsers::showList(const std::shared_ptr<Recordset> &list, bool sorted)
 {
     m_views.adoListBrukereRS = list;
     m_shown = list;
-    sortLists();
+    sortLists(sorted ? list.get() : nullptr);
     bindGrid();
 }
 
@@ -206,11 +232,11 @@ void KeyUsers::rebuild()
     m_readOn = m_state.SharedConnection;
 }
 
-void KeyUsers::sortLists()
+void KeyUsers::sortLists(const Recordset *inOrder)
 {
     // Only the lists that have been opened can be sorted; the other keeps its last rows.
     for (const auto &list : {m_views.adoListBrukereRS, m_views.adoNyeBrukereRS}) {
-        if (list && list->isOpen())
+        if (list && list->isOpen() && list.get() != inOrder)
             list->setSort(m_sortKey);
     }
 }

@@ -81,8 +81,11 @@ private:
     // The user list's query and its parameters, as the mode and the tab ask.
     QString listQuery(const QString &ending) const;
     QVariantList listParams(const QString &key) const;
-    void showList(const std::shared_ptr<Recordset> &list);
-    void sortLists();
+    void showReadAgain(Recordset *reading);
+    // sorted: the list is in the grid's order already.
+    void showList(const std::shared_ptr<Recordset> &list, bool sorted = false);
+    // Every open list in the grid's order, but inOrder, which is in it already.
+    void sortLists(const Recordset *inOrder = nullptr);
     std::shared_ptr<Recordset> shownList() const;
 
     // A list being read again behind the one on show, and what it was asked for.
@@ -92,6 +95,8 @@ private:
         UserListMode mode;
         QString tab;
         std::weak_ptr<Connection> on;
+        // The language the list is being sorted in.
+        QString language;
         bool isFor(const KeyUsers &users, const QString &key) const;
     };
 

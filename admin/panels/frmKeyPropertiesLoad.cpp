@@ -53,7 +53,7 @@ void frmKeyProperties::load()
         m_state.SharedConnection,
         QStringLiteral("SELECT ID, TilNummer, TilNummerKort, Etternavn, Fornavn, Dato,datolng, "
                        "SMS_Text, CMGS, TimeSent, TimeReceived, ReceivedStatus FROM SMS_Sent "
-                       "where CMGS = ?"),
+                       "where CMGS = ? order by ID"),
         {QStringLiteral("UNSENT")});
     setDefaultTexts();
     ApplyLanguage();

@@ -241,6 +241,7 @@ void Recordset::checkOpen() const
 {
     checkRows();
     finishStream();
+    finishSort();
 }
 
 std::shared_ptr<Connection> Recordset::writableConnection() const
@@ -455,6 +456,8 @@ void Recordset::Requery()
     keepUndo();
     m_deferred = false; // read below in any case
     m_held.reset();
+    // A sort not applied yet is applied to the rows read below.
+    dropSort(true);
     // Read below in any case, from the first row, as the database stands now.
     abandonStream();
     checkOpen();
@@ -474,6 +477,7 @@ void Recordset::Close()
 {
     m_deferred = false;
     m_held.reset();
+    dropSort(false);
     // The rows go in any case: the statement is finalized, the rest never read.
     abandonStream();
     checkOpen();
@@ -659,7 +663,9 @@ int Recordset::rowOfCurrent() const
 void Recordset::moveToRow(int row)
 {
     checkRows();
-    if (!wholeKnown() && row >= 0 && row < rowCount())
+    // A row the grid shows is there to move to: the move waits neither for the rest of a read
+    // nor for a sort under way.
+    if (row >= 0 && row < rowCount())
         moveToPosition(row);
     else
         setAbsolutePosition(row + 1);

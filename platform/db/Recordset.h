@@ -23,6 +23,11 @@ namespace portiva
 struct RecordsetStore;
 struct SnapshotStamp;
 struct FindTarget;
+struct SortJob;
+// Ends a sort under way (its type is the sort's own).
+struct SortJobEnd {
+    void operator()(SortJob *job) const;
+};
 namespace dbdetail
 {
 struct RowRead;
@@ -128,6 +133,17 @@ public:
     // "Col [ASC|DESC], ..."; "" is query order. Stable, text ignoring case.
     QString Sort() const { return m_sort; }
     void setSort(const QString &sort);
+    // The same order, worked out in short slices between the event loop's events, so that a
+    // window whose heading was clicked goes on answering while a large set is sorted (a read
+    // still going on is read to its end first, in its own slices). Meanwhile the rows keep
+    // their order and the cursor moves among them; once the new order is made it is applied
+    // as setSort applies it (reset, first row), with the language chosen when the sort began.
+    // Every operation on the whole set, an edit and setSort take it to its end first, the
+    // current row staying current; another sort in slices takes its place. A sort text that
+    // names no field is refused at once.
+    void setSortInSlices(const QString &sort);
+    // True while a sort given to setSortInSlices has not been applied yet.
+    bool sorting() const { return m_sortJob != nullptr; }
 
     // Searches from the current row (after skip rows); not found leaves EOF (forward) or BOF.
     bool find(const QString &column, const QVariant &value, int skip = 0,
@@ -266,6 +282,14 @@ private:
     void announceRows();
     void tellFailure();
     void scheduleSlice(int afterMs = 0);
+    // A sort in slices (RecordsetSort.cpp): the next slice from the event loop, the rest at
+    // once for an operation on the whole set, and the new order applied.
+    void scheduleSortSlice();
+    void sortSlice();
+    void finishSort() const;
+    void takeSortResult(bool keepCurrent);
+    // A sort not applied yet is given up; with keepItsSort, Sort() names it from now on.
+    void dropSort(bool keepItsSort);
     bool wholeKnown() const { return !streaming(); }
     // The rows read so far suffice (the current row, the grid); checkOpen needs them all.
     void checkRows() const;
@@ -315,6 +339,7 @@ private:
     // told) and when, and a failure kept for the next whole-set operation.
     std::unique_ptr<dbdetail::RowRead> m_stream;
     std::unique_ptr<dbdetail::SlicedRead> m_sliced; // a sliced read's next slice
+    std::unique_ptr<SortJob, SortJobEnd> m_sortJob; // a sort in slices not applied yet
 
     int m_announced = -1;
     QElapsedTimer m_toldAt;

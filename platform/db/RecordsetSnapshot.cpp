@@ -313,8 +313,9 @@ Recordset::changedKeys(const SnapshotStamp &was, const SnapshotStamp &now, int k
 
 bool Recordset::readChangedRows(const QString &keyField)
 {
-    if (!m_open || m_deferred || streaming() || m_clone || editPending() || !m_store ||
-        !m_store->origin)
+    // A sort under way orders the rows it was given: they are not replaced under it.
+    if (!m_open || m_deferred || streaming() || sorting() || m_clone || editPending() ||
+        !m_store || !m_store->origin)
         return false;
     const int key = fieldIndex(keyField);
     if (key < 0)

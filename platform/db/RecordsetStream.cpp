@@ -343,14 +343,17 @@ void Recordset::completeStream()
                 SnapshotOrigin{m_sql, m_params, m_clone, sliced->table, *sliced->stamp};
             keepSnapshot();
         }
-        return;
+    } else {
+        const bool stamped = m_stream->stamp.has_value();
+        closeRead(*m_stream, *m_store);
+        dbdetail::OpenReads::remove(this);
+        m_stream.reset();
+        if (stamped)
+            keepSnapshot();
     }
-    const bool stamped = m_stream->stamp.has_value();
-    closeRead(*m_stream, *m_store);
-    dbdetail::OpenReads::remove(this);
-    m_stream.reset();
-    if (stamped)
-        keepSnapshot();
+    // A sort asked for while the rows came in takes its slices now.
+    if (m_sortJob)
+        scheduleSortSlice();
 }
 
 // No half answer passes for the whole one: the rows read stay for the grid, the failure is
@@ -362,6 +365,8 @@ void Recordset::failStream(std::exception_ptr failure)
     dbdetail::OpenReads::remove(this);
     m_stream.reset();
     m_sliced.reset();
+    // The rows are not the whole answer: no order is made of them.
+    dropSort(false);
 }
 
 // While the rows stream in, the set is in query order with nothing deleted: each new slot

@@ -137,7 +137,15 @@ bool usesListOrder(const QString &sql)
 
 void appendListKey(QByteArray &out, QStringView text)
 {
-    UCollator *c = collator();
+    ListKeyMaker().append(out, text);
+}
+
+ListKeyMaker::ListKeyMaker() : m_collator(collator()) {}
+
+void ListKeyMaker::append(QByteArray &out, QStringView text) const
+{
+    // The collators are made once and never closed, so the maker may outlive a switch.
+    const auto *c = static_cast<const UCollator *>(m_collator);
     if (!c || text.isEmpty())
         return;
     const auto *src = reinterpret_cast<const UChar *>(text.utf16());

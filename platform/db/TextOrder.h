@@ -43,6 +43,19 @@ void registerListOrder(sqlite3 *db);
 bool usesListOrder(const QString &sql);
 // Appends the language's sort key of text (bytes compared as unsigned, shorter first).
 void appendListKey(QByteArray &out, QStringView text);
+
+// Sort keys in the language chosen when the maker was made: a sort worked out over several of
+// the event loop's turns keeps one order, whatever language is chosen meanwhile.
+class ListKeyMaker
+{
+public:
+    ListKeyMaker();
+    // As appendListKey, in the maker's language.
+    void append(QByteArray &out, QStringView text) const;
+
+private:
+    const void *m_collator;
+};
 } // namespace dbdetail
 
 } // namespace portiva

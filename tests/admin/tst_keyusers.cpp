@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,28 +440,37 @@ private slots:
         QCOMPARE(model == bound, readAlone);
     }
 
-    // Another workstation's change to a unit of many rights: the list is read again behind the
-    // one on show, which the grid keeps until the last row is read, then shows the new one. A
-    // list asked for meanwhile (another tab) is the one shown; the old read is not.
+    // Another workstation's change to a unit of many rights: the list is read again and sorted
+    // behind the one on show, which the grid keeps until the new one is whole and in the
+    // grid's order (here not the rights' order), then shows it from its first row. A list
+    // asked for meanwhile (another tab) is the one shown; the old read is not. A heading
+    // clicked meanwhile gives the list read again the new order before it is shown.
     void largeListReadAgainBehindTheGrid_data()
     {
-        QTest::addColumn<bool>("tabChosenMeanwhile");
-        QTest::newRow("read to its end") << false;
-        QTest::newRow("another tab chosen meanwhile") << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("firstUser");
+        QTest::newRow("read to its end") << ""
+                                         << "+4742198000";
+        QTest::newRow("another tab chosen meanwhile") << "tab"
+                                                      << "+4742198001";
+        QTest::newRow("a heading clicked meanwhile") << "Konto"
+                                                     << "+4742199998";
     }
     void largeListReadAgainBehindTheGrid()
     {
-        QFETCH(bool, tabChosenMeanwhile);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, firstUser);
         const int rights = 2000;
         TestDatabase db;
         AppState state;
         state.SharedConnection = db.connection();
         state.SharedConnection->addChangeCounters();
         state.SelectedUserTab = "Alle";
+        // Each right's holder sorts before the holder of the right made before it.
         db.connection()->exec(
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
                            "i < %1) INSERT INTO TBLbrukere (KeyBruker, KeyNummer, Konto, Status) "
-                           "SELECT '+4742' || (100000 + i), '+4790000030', CASE i % 2 WHEN 0 "
+                           "SELECT '+4742' || (200000 - i), '+4790000030', CASE i % 2 WHEN 0 "
                            "THEN 'Gjest' ELSE 'Hytte' END, 'Aktiv' FROM n")
                 .arg(rights));
         MainViews views;
@@ -472,7 +482,7 @@ private slots:
         const QAbstractItemModel *boundBefore = grid.model();
         QCOMPARE(boundBefore->rowCount(), rights);
         db.openConnection()->exec(
-            "UPDATE TBLbrukere SET Status = 'Sletter' WHERE KeyBruker = '+4742101999'");
+            "UPDATE TBLbrukere SET Status = 'Sletter' WHERE KeyBruker = '+4742198001'");
 
         keyUsers.refreshIfChanged();
         QCOMPARE(views.adoListBrukereRS, shownBefore);
@@ -488,22 +498,48 @@ private slots:
             }
             return QString();
         };
-        QCOMPARE(statusOf("+4742101999"), QStringLiteral("Aktiv"));
-        if (tabChosenMeanwhile) {
+        QCOMPARE(statusOf("+4742198001"), QStringLiteral("Aktiv"));
+        if (meanwhile == u"tab") {
             state.SelectedUserTab = "Hytte";
             keyUsers.rebuild();
             const auto hytte = views.adoListBrukereRS;
             QCOMPARE(grid.model()->rowCount(), rights / 2);
             QTest::qWait(200);
             QCOMPARE(views.adoListBrukereRS, hytte);
-            QCOMPARE(statusOf("+4742101999"), QStringLiteral("Sletter"));
+            QCOMPARE(statusOf("+4742198001"), QStringLiteral("Sletter"));
+            QCOMPARE(grid.model()->index(0, 0).data().toString(), firstUser);
             return;
         }
-        QTRY_COMPARE(statusOf("+4742101999"), QStringLiteral("Sletter"));
+        if (!meanwhile.isEmpty()) {
+            // As the grid's heading does: the key, and the list on show sorted by it.
+            rig.sortKey = meanwhile;
+            shownBefore->setSort(meanwhile);
+        }
+        // Every turn of the loop until the new list shows finds the old one on show, whole.
+        QDeadlineTimer deadline(10000);
+        while (views.adoListBrukereRS == shownBefore && !deadline.hasExpired()) {
+            QCOMPARE(grid.model(), boundBefore);
+            QCOMPARE(grid.model()->rowCount(), rights);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         QVERIFY(views.adoListBrukereRS != shownBefore);
+        QCOMPARE(statusOf("+4742198001"), QStringLiteral("Sletter"));
+        const std::shared_ptr<Recordset> shown = views.adoListBrukereRS;
+        QCOMPARE(shown->Sort(), rig.sortKey);
+        QVERIFY(!shown->sorting());
         QCOMPARE(grid.model()->rowCount(), rights);
-        QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("+4742100001"));
-        QVERIFY(views.adoListBrukereRS->stillCurrent());
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), firstUser);
+        // The rows in the grid's order, each after the one before.
+        const int column = meanwhile.isEmpty() ? 0 : 7;
+        for (int r = 1; r < rights; ++r)
+            QVERIFY(grid.model()
+                        ->index(r - 1, column)
+                        .data()
+                        .toString()
+                        .compare(grid.model()->index(r, column).data().toString(),
+                                 Qt::CaseInsensitive) <= 0);
+        QCOMPARE(shown->rowOfCurrent(), 0);
+        QVERIFY(shown->stillCurrent());
         QCOMPARE(tabStrip.currentIndex(), tabStrip.count() - 1);
     }
 

@@ -95,6 +95,7 @@ void TestIndexes::olderFileGetsThemWhenOpened()
     auto c = db.connection();
     const QStringList made = indexNames(*c);
     QVERIFY(made.contains(QStringLiteral("SMS_Sent_CMGS")));
+    QVERIFY(made.contains(QStringLiteral("SMS_Sent_queue")));
     c->exec(QStringLiteral("INSERT INTO SMS_Sent (CMGS) VALUES ('UNSENT')"));
     for (const QString &name : made)
         c->exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
@@ -168,15 +169,17 @@ void TestIndexes::lookUpUsesIndex_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
-    QTest::newRow("send queue") << "SELECT ID, SMS_Text, TilNummer, datolng FROM SMS_Sent WHERE "
-                                   "CMGS = ?1 ORDER BY datolng, ID LIMIT 1"
-                                << "SMS_Sent_CMGS";
+    // The next row to send is the index's first: the waiting rows are not sorted at each tick.
+    QTest::newRow("send queue, in its order")
+        << "SELECT ID, SMS_Text, TilNummer, datolng FROM SMS_Sent WHERE "
+           "CMGS = ?1 ORDER BY datolng, ID LIMIT 1"
+        << "SMS_Sent_queue";
     QTest::newRow("delivery report") << "SELECT ID FROM SMS_Sent WHERE CMGS = ?1 AND "
                                         "trim(TilNummer) = ?2 ORDER BY ID DESC LIMIT 1"
                                      << "SMS_Sent_CMGS";
     QTest::newRow("queue view") << "SELECT ID, CMGS FROM SMS_Sent where CMGS = 'UNSENT' or CMGS = "
                                    "'SLETTET' order by ID"
-                                << "SMS_Sent_CMGS";
+                                << "SMS_Sent_queue";
     QTest::newRow("rights of a unit") << "select KeyBruker, Status from TBLbrukere where "
                                          "KeyNummer = ?"
                                       << "TBLbrukere_KeyNummer";
@@ -192,10 +195,16 @@ void TestIndexes::lookUpUsesIndex_data()
            "3, 16) >= ?4 AND substr(SMS_Text, 3, 16) < ?5 AND substr(SMS_Text, 3, ?2) = ?3 ORDER "
            "BY ID DESC"
         << "SMS_Sent_unit_text";
-    QTest::newRow("account tabs of a unit")
-        << "SELECT Konto, min(rid) AS FirstRight FROM TBLbrukere WHERE KeyNummer = ? AND Konto "
-           "<> '' GROUP BY Konto"
-        << "COVERING INDEX TBLbrukere_unit_account";
+    // Each account's first right is the index's next entry past the account before: a look-up
+    // per account, not a walk over the unit's every right.
+    QTest::newRow("account tabs of a unit, in its order")
+        << "WITH RECURSIVE tab(FirstRight) AS (SELECT (SELECT rid FROM TBLbrukere WHERE KeyNummer "
+           "= ?1 AND Konto > '' ORDER BY Konto, rid LIMIT 1) UNION ALL SELECT (SELECT t.rid FROM "
+           "TBLbrukere AS t WHERE t.KeyNummer = ?1 AND t.Konto > (SELECT r.Konto FROM TBLbrukere "
+           "AS r WHERE r.rid = tab.FirstRight) ORDER BY t.Konto, t.rid LIMIT 1) FROM tab WHERE "
+           "tab.FirstRight IS NOT NULL) SELECT a.Konto AS Konto, a.rid AS FirstRight FROM tab JOIN "
+           "TBLbrukere AS a ON a.rid = tab.FirstRight"
+        << "COVERING INDEX TBLbrukere_unit_account (KeyNummer=? AND Konto>?)";
     QTest::newRow("right a command names")
         << "SELECT rid, KeyBruker FROM TBLbrukere WHERE trim(KeyNummer) = ?1 AND "
            "substr(trim(KeyBruker), 4) >= ?2 AND substr(trim(KeyBruker), 4) < ?3 ORDER BY rid"
@@ -234,6 +243,9 @@ void TestIndexes::lookUpUsesIndex()
     QVERIFY2(
         plan.join(u'\n').contains(index.contains(u' ') ? index : QStringLiteral("INDEX ") + index),
         qPrintable(plan.join(u'\n')));
+    if (QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("in its order")))
+        QVERIFY2(!plan.join(u'\n').contains(QLatin1String("TEMP B-TREE")),
+                 qPrintable(plan.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestIndexes)

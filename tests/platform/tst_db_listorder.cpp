@@ -3,6 +3,7 @@
 // stays sound for the sqlcipher tool, which has none of the program's collations.
 
 #include "helper_db.h"
+#include "platform/db/DbTexts.h"
 #include "platform/db/TextOrder.h"
 #include "tests/support/SqlTool.h"
 
@@ -59,6 +60,10 @@ private slots:
     void sortAgreesWithTheComparison();
     void longListsSortAsTheComparison_data();
     void longListsSortAsTheComparison();
+    void sortInSlicesOrdersAsAtOnce_data();
+    void sortInSlicesOrdersAsAtOnce();
+    void sortInSlicesKeepsItsLanguage();
+    void sortInSlicesEndsForTheWholeSet();
     void fileStaysSoundForTheTool();
     void switchOrdersAnew();
 };
@@ -216,6 +221,134 @@ void TestDbListOrder::longListsSortAsTheComparison()
     }
     QCOMPARE(sorted, byName);
     QCOMPARE(sortedTwo, byTwo);
+}
+
+// A large list for the sorts in slices: ranks rid, names that repeat (case and language
+// variants of 23 values), names all apart, a date for every 1,000 rows.
+Fixture largeFixture(int rows)
+{
+    return Fixture(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO Katalog (rid, Bruker, Etternavn, Fornavn, Tillatelser) SELECT i, "
+            "'+47' || i, CASE WHEN i % 5 = 0 THEN upper(substr('ÆØÅaÄÖz', 1 + i % 7, 1) "
+            "|| 'nes' || (i * 7 % 23)) ELSE substr('ÆØÅaÄÖz', 1 + i % 7, 1) || 'nes' || "
+            "(i * 7 % 23) END, 'Navn' || ((i * 7919) % %2), date('2001-01-01', '+' || "
+            "(i / 1000) || ' days') FROM n;")
+            .arg(rows - 1)
+            .arg(rows));
+}
+
+QList<int> ridsOf(const Recordset &rs)
+{
+    QList<int> out;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        out << rs.cell(r, 0).toInt();
+    return out;
+}
+
+void TestDbListOrder::sortInSlicesOrdersAsAtOnce_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::newRow("texts that repeat") << "Etternavn";
+    QTest::newRow("texts all apart, descending") << "Fornavn DESC";
+    QTest::newRow("runs of one day, descending, then texts that repeat")
+        << "Tillatelser DESC, Etternavn";
+    QTest::newRow("numbers, descending") << "rid DESC";
+}
+
+// A header click on a long list: the window's events run between the slices of the sort, and
+// the order it applies at the end is the order a sort at once gives.
+void TestDbListOrder::sortInSlicesOrdersAsAtOnce()
+{
+    QFETCH(QString, sort);
+    const int rows = 200000;
+    static const Fixture fixture = largeFixture(rows);
+    const QString sql = "SELECT rid, Etternavn, Fornavn, Tillatelser, Bruker FROM Katalog";
+    auto atOnce = Recordset::open(fixture.open(), sql);
+    auto inSlices = Recordset::open(fixture.open(), sql);
+    QCOMPARE(inSlices->RecordCount(), rows);
+    atOnce->setSort(sort);
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(0);
+    QSignalSpy resets(inSlices.get(), &Recordset::reset);
+    inSlices->MoveNext();
+    inSlices->setSortInSlices(sort);
+    QVERIFY(inSlices->sorting());
+    // Meanwhile the rows keep their order and the cursor moves among them.
+    QCOMPARE(ridsOf(*inSlices).mid(0, 3), (QList<int>{0, 1, 2}));
+    inSlices->MoveNext();
+    QCOMPARE(inSlices->AbsolutePosition(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!inSlices->sorting(), 60000);
+    QVERIFY2(turns > 1, qPrintable(QString::number(turns)));
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(inSlices->Sort(), sort);
+    QCOMPARE(inSlices->AbsolutePosition(), 1);
+    QCOMPARE(ridsOf(*inSlices), ridsOf(*atOnce));
+}
+
+// The order follows the language chosen when the heading was clicked, whatever is chosen while
+// the sort goes on.
+void TestDbListOrder::sortInSlicesKeepsItsLanguage()
+{
+    const Fixture fixture = largeFixture(30000);
+    const QString sql = "SELECT rid, Etternavn FROM Katalog";
+    setListLanguage("46");
+    auto swedish = Recordset::open(fixture.open(), sql);
+    swedish->setSort("Etternavn");
+    auto inSlices = Recordset::open(fixture.open(), sql);
+    inSlices->setSortInSlices("Etternavn");
+    setListLanguage("47");
+    QTRY_VERIFY(!inSlices->sorting());
+    QCOMPARE(ridsOf(*inSlices), ridsOf(*swedish));
+    inSlices->setSort("Etternavn");
+    QVERIFY(ridsOf(*inSlices) != ridsOf(*swedish));
+}
+
+// What needs the whole set in its new order takes the sort to its end at once, the current
+// row staying current (an edit or a delete is meant for it); a read again takes the sort asked
+// for, and a close leaves nothing to apply.
+void TestDbListOrder::sortInSlicesEndsForTheWholeSet()
+{
+    const Fixture fixture = largeFixture(30000);
+    const QString sql = "SELECT rid, Etternavn, Fornavn FROM Katalog";
+    auto atOnce = Recordset::open(fixture.open(), sql);
+    atOnce->setSort("Etternavn DESC");
+    const QList<int> sorted = ridsOf(*atOnce);
+
+    auto rs = Recordset::open(fixture.open(), sql);
+    rs->setSortInSlices("Etternavn DESC");
+    QCOMPARE(rs->RecordCount(), 30000);
+    QVERIFY(!rs->sorting());
+    QCOMPARE(ridsOf(*rs), sorted);
+
+    rs->setSortInSlices("Etternavn");
+    rs->Requery();
+    QVERIFY(!rs->sorting());
+    QCOMPARE(rs->Sort(), QStringLiteral("Etternavn"));
+    QCOMPARE(rs->AbsolutePosition(), 1);
+
+    rs->setSortInSlices("Fornavn");
+    rs->setSortInSlices("Etternavn DESC"); // the second click takes the first one's place
+    rs->moveToRow(7);
+    const int edited = rs->value("rid").toInt();
+    QVERIFY(edited != sorted.at(7));
+    rs->setValue("Etternavn", "Endret");
+    QVERIFY(!rs->sorting());
+    QCOMPARE(ridsOf(*rs), sorted);
+    QCOMPARE(rs->value("rid").toInt(), edited);
+    rs->Update();
+    QCOMPARE(fixture.open()->scalar("SELECT Etternavn FROM Katalog WHERE rid = ?", {edited}),
+             QVariant("Endret"));
+
+    rs->setSortInSlices("Etternavn DESC");
+    rs->Close();
+    QVERIFY(!rs->sorting());
+    QTest::qWait(20);
+    QCOMPARE(rs->rowCount(), 0);
+    QCOMPARE(errorOf([&] { rs->setSortInSlices("Nothing"); }), closedRowsText());
 }
 
 void TestDbListOrder::fileStaysSoundForTheTool()

@@ -225,7 +225,10 @@ private slots:
         QVERIFY2(model->rowCount() < total, qPrintable(QString::number(model->rowCount())));
         QCOMPARE(w->lblStatus->text(), QStringLiteral("Record: 1"));
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("+4791000000"));
+        // The click sorts once the last row is read, between the window's events.
         w->grdDataGrid_HeadClick(1);
+        QVERIFY(w->adoPrimaryRS()->sorting());
+        QTRY_VERIFY(!w->adoPrimaryRS()->sorting());
         QCOMPARE(model->rowCount(), total);
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Navn0001"));
         QVERIFY(model->setData(model->index(0, 5), QStringLiteral("Bergen")));
@@ -254,6 +257,7 @@ private slots:
         auto w = f.open();
         for (int column : clicks)
             w->grdDataGrid_HeadClick(column);
+        QTRY_VERIFY(!w->adoPrimaryRS()->sorting());
         QCOMPARE(w->adoPrimaryRS()->Sort(), field);
         QVERIFY(dialogs.calls().isEmpty());
     }

@@ -204,8 +204,10 @@ private slots:
         auto w = f.open();
         w->grdDataGrid_HeadClick(1);
         QCOMPARE(w->sortField(), QStringLiteral("keyuser"));
+        QTRY_VERIFY(!w->adoPrimaryRS()->sorting());
         QCOMPARE(entries(*w), (QStringList{"+4740000001 02/11,08:00", "+4740000002 01/12,10:30"}));
         w->grdDataGrid_HeadClick(2);
+        QTRY_VERIFY(!w->adoPrimaryRS()->sorting());
         QCOMPARE(entries(*w), (QStringList{"+4740000002 01/12,10:30", "+4740000001 02/11,08:00"}));
     }
 

@@ -8,6 +8,7 @@
 #include "tests/support/ModelTesters.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -176,6 +177,21 @@ private slots:
         QTRY_COMPARE(w->grdDataGrid->model()->rowCount(), 600);
         QCOMPARE(w->grdDataGrid->model()->index(599, 0).data().toString(), QStringLiteral("600"));
         QVERIFY(dialogs.calls().isEmpty());
+    }
+
+    // A history of a hundred thousand messages: the largest ID reads whole.
+    void idsReadWhole()
+    {
+        Fixture f;
+        f.addMessage(123456, QStringLiteral("seks sifre"));
+        ScriptedDialogs dialogs;
+        auto w = f.open();
+        const QModelIndex last = w->grdDataGrid->model()->index(4, 0);
+        QCOMPARE(last.data().toString(), QStringLiteral("123456"));
+        QVERIFY2(QFontMetrics(w->grdDataGrid->font()).horizontalAdvance(QStringLiteral("123456")) +
+                         4 <=
+                     w->grdDataGrid->visualRect(last).width(),
+                 qPrintable(QString::number(w->grdDataGrid->visualRect(last).width())));
     }
 
     void emptyTableOpens()

@@ -213,6 +213,7 @@ private slots:
         for (int column : clicks)
             emit w->grdDataGrid->headClick(column);
         QCOMPARE(w->sortField(), field);
+        QTRY_VERIFY(!w->adoPrimaryRS()->sorting());
         QCOMPARE(w->adoPrimaryRS()->Sort(), field);
         QCOMPARE(gridRows(w->grdDataGrid).value(0).section(u'|', 0, 0), first);
         QVERIFY(dialogs.calls().isEmpty());
@@ -300,6 +301,7 @@ private slots:
         second->cmdNext_Click();
         QCOMPARE(status(*second), QStringLiteral("Record: 2"));
         second->grdDataGrid_HeadClick(0);
+        QTRY_VERIFY(!second->adoPrimaryRS()->sorting());
         QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Anna"));
         second->cmdRefresh_Click();
         second->cmdLast_Click();

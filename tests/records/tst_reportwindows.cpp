@@ -362,6 +362,75 @@ private slots:
         QVERIFY(dialogs.calls().isEmpty());
     }
 
+    // A catalogue too large to count at once, as on a site whose counts were never written:
+    // the window shows every count as the recount writes it, at once, while the counts are
+    // written behind it, a range at a time between events; the next opening finds them right.
+    // A filter chosen meanwhile reads the stored counts, so what is left is written first.
+    void largeCatalogueIsCountedBehindTheWindow_data()
+    {
+        QTest::addColumn<QString>("filter"); // chosen right after the opening, or nothing
+        QTest::newRow("waited for") << "";
+        QTest::newRow("a filter chosen at once") << "Passive";
+    }
+    void largeCatalogueIsCountedBehindTheWindow()
+    {
+        QFETCH(QString, filter);
+        ReportFixture f;
+        f.state.SharedConnection->addChangeCounters(); // as the program opens a file
+        const int people = 20000;
+        // Every third person holds two rights, the others none; no count written yet.
+        f.exec("INSERT INTO Katalog (Bruker, Etternavn, Fornavn, Tillatelser) WITH RECURSIVE "
+               "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT '+475' || "
+               "(1000000 + i), 'E' || i, 'F', NULL FROM n",
+               {people});
+        f.exec("INSERT INTO TBLbrukere (KeyBruker, KeyNummer, Status) SELECT Bruker, "
+               "'+4791000001', 'Aktiv ' FROM Katalog WHERE rid % 3 = 0 UNION ALL SELECT Bruker, "
+               "'+4791000002', 'Aktiv ' FROM Katalog WHERE rid % 3 = 0");
+        const QString unwritten = "SELECT count(*) FROM Katalog WHERE Tillatelser IS NULL";
+        ScriptedDialogs dialogs;
+        auto w = open<frmPrintKatalog>(f.state);
+        const QStringList shown = column(w->DataGrid1, 3);
+        QCOMPARE(shown.size(), people);
+        QCOMPARE(shown.count("2") + shown.count("0"), people);
+        QCOMPARE(shown.count("2"),
+                 f.scalar("SELECT count(*) FROM Katalog WHERE rid % 3 = 0").toInt());
+        QVERIFY(f.scalar(unwritten).toInt() > 0);
+        if (filter.isEmpty()) {
+            QTRY_COMPARE(f.scalar(unwritten).toInt(), 0);
+        } else {
+            choose(w->Combo1, filter);
+            QCOMPARE(f.scalar(unwritten).toInt(), 0);
+            QCOMPARE(column(w->DataGrid1, 3).size(), shown.count("0"));
+        }
+        QCOMPARE(f.scalar("SELECT count(*) FROM Katalog WHERE Tillatelser = '2'").toInt(),
+                 shown.count("2"));
+        // Written whole, with nothing changed meanwhile: the next opening counts nothing.
+        QTRY_VERIFY(permissionCountsRight(f.state.SharedConnection));
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
+    // A right given elsewhere while the counts are written: the counts are not taken as right,
+    // and the next opening counts the person again.
+    void changeDuringTheCountIsCountedAgain()
+    {
+        ReportFixture f;
+        f.state.SharedConnection->addChangeCounters();
+        f.exec("INSERT INTO Katalog (Bruker, Etternavn, Tillatelser) WITH RECURSIVE n(i) AS "
+               "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) SELECT '+475' || "
+               "(1000000 + i), 'E' || i, NULL FROM n");
+        ScriptedDialogs dialogs;
+        auto w = open<frmPrintKatalog>(f.state);
+        f.db.openConnection()->exec("INSERT INTO TBLbrukere (KeyBruker, KeyNummer, Status) VALUES "
+                                    "('+4751000001', '+4791000001', 'Aktiv ')");
+        QTRY_COMPARE(f.scalar("SELECT count(*) FROM Katalog WHERE Tillatelser IS NULL").toInt(), 0);
+        QVERIFY(!permissionCountsRight(f.state.SharedConnection));
+        auto again = open<frmPrintKatalog>(f.state);
+        QTRY_COMPARE(f.scalar("SELECT Tillatelser FROM Katalog WHERE Bruker = '+4751000001'"),
+                     QVariant("1"));
+        QTRY_VERIFY(permissionCountsRight(f.state.SharedConnection));
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
     void catalogueFilters_data()
     {
         QTest::addColumn<QString>("filter");

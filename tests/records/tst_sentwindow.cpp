@@ -155,6 +155,41 @@ private slots:
                  outbox->grdDataGrid->horizontalHeader()->defaultSectionSize());
     }
 
+    void idsReadWhole_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("sent") << true;
+        QTest::newRow("outbox") << false;
+    }
+
+    // A history of a hundred thousand messages and more: every ID reads whole in both lists,
+    // the largest one too, also after a refresh has read a larger one.
+    void idsReadWhole()
+    {
+        QFETCH(bool, sent);
+        SentFixture f;
+        const QString insert = QStringLiteral("INSERT INTO SMS_Sent (ID, TilNummer, SMS_Text, "
+                                              "CMGS) VALUES (?, '+4790000001', 'T', ?)");
+        const QString state = sent ? QStringLiteral("17:OK") : QStringLiteral("UNSENT");
+        f.exec(insert, {7, state});
+        f.exec(insert, {123456, state});
+        ScriptedDialogs dialogs;
+        auto w = f.open(sent);
+        const QFontMetrics metrics(w->grdDataGrid->font());
+        for (const char *largest : {"123456", "98765432"}) {
+            if (QByteArray(largest) != "123456") {
+                f.exec(insert, {QString::fromLatin1(largest).toInt(), state});
+                w->cmdRefresh->click();
+            }
+            QCOMPARE(ids(*w).last(), QString::fromLatin1(largest));
+            const QRect room =
+                w->grdDataGrid->visualRect(w->grdDataGrid->model()->index(ids(*w).size() - 1, 0));
+            QVERIFY2(metrics.horizontalAdvance(QString::fromLatin1(largest)) + 4 <= room.width(),
+                     qPrintable(QStringLiteral("%1 px").arg(room.width())));
+        }
+        QVERIFY(dialogs.calls().isEmpty());
+    }
+
     // A long history shows its first screen before its last rows are read; the rest arrive
     // while the event loop runs, in the list's order.
     void firstScreenBeforeAllRows_data()
@@ -262,6 +297,7 @@ private slots:
         for (int column : clicks)
             w->grdDataGrid_HeadClick(column);
         QCOMPARE(w->sortField(), field);
+        QTRY_VERIFY(!w->adoPrimaryRS()->sorting());
         QCOMPARE(ids(*w), expected);
         QVERIFY(dialogs.calls().isEmpty());
     }
