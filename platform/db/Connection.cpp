@@ -5,7 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/FileKey.h"
-#include "platform/db/RowRead.h"
+#include "platform/db/RowFeed.h"
 #include "platform/db/TextOrder.h"
 
 #include <QElapsedTimer>

@@ -559,7 +559,7 @@ void Recordset::setSortInSlices(const QString &sort)
     dropPending();
     m_sortJob.reset(new SortJob(sort, keys, m_store, m_order));
     // A read still going on ends first, in its own slices; its end schedules the sort.
-    if (!(m_stream || m_sliced))
+    if (!reading())
         scheduleSortSlice();
 }
 
@@ -570,7 +570,7 @@ void Recordset::scheduleSortSlice()
 
 void Recordset::sortSlice()
 {
-    if (!m_sortJob || m_stream || m_sliced)
+    if (!m_sortJob || reading())
         return;
     // The rows the job was made for: a read that ended since has rows it has not seen.
     if (m_sortJob->order.size() != m_order.size())
@@ -587,7 +587,7 @@ void Recordset::finishSort() const
     auto *self = const_cast<Recordset *>(this);
     if (!self->m_sortJob)
         return;
-    self->finishStream();
+    self->finishRead();
     if (!self->m_sortJob)
         return;
     if (self->m_sortJob->order.size() != m_order.size())
@@ -603,7 +603,7 @@ void Recordset::takeSortResult(bool keepCurrent)
 {
     const std::unique_ptr<SortJob, SortJobEnd> job = std::move(m_sortJob);
     // Every row read is told of before the grid is told of the new order.
-    announceRows();
+    tellRead();
     const int slot = m_at == At::Row && m_pos < int(m_order.size()) ? m_order[size_t(m_pos)] : -1;
     if (!keepCurrent)
         dropPending();
