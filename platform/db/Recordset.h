@@ -22,7 +22,7 @@ namespace portiva
 struct RecordsetStore;
 struct SnapshotStamp;
 struct FindTarget;
-struct SortJob;
+class SortJob;
 // Ends a sort under way (its type is the sort's own).
 struct SortJobEnd {
     void operator()(SortJob *job) const;
@@ -253,29 +253,34 @@ private:
     // A sort not applied yet is given up; with keepItsSort, Sort() names it from now on.
     void dropSort(bool keepItsSort);
     bool wholeKnown() const { return !streaming(); }
-    // The rows read so far suffice (the current row, the grid); checkOpen needs them all.
+    // The checks every operation makes (Recordset.cpp): the rows read so far suffice (the
+    // current row, the grid); checkOpen needs them all.
     void checkRows() const;
     void checkOpen() const;
+    std::shared_ptr<Connection> writableConnection() const;
+    void detach();
+    // The cursor (RecordsetCursor.cpp).
+    void moveTo(At at, int pos);
     void moveToPosition(int row);
+    void leaveEmptiedSet();
+    int currentSlot() const;
+    // Fields and cells (RecordsetFields.cpp).
     int checkedField(const QString &name) const;
     int checkedIndex(int index) const;
-    int currentSlot() const;
     QVariant slotValue(int slot, int column) const;
     QVariant rawSlotValue(int slot, int column) const;
     QString textOf(int column, const QVariant &value) const;
-    void dropPending();
-    void moveTo(At at, int pos);
-    void leaveEmptiedSet();
+    // Sorting and searching (RecordsetSort.cpp, RecordsetSearch.cpp).
     void applySort();
     void placeAddedRows(std::vector<int> kept, const std::vector<int> &added);
     bool matches(int slot, int column, const FindTarget &target) const;
+    // Edits and their write-back (RecordsetEdit.cpp).
+    void dropPending();
     QVariant converted(int column, const QVariant &value) const;
     void updateRow();
     void insertRow();
     bool rereadSlot(int slot, qint64 rowid);
     void removeNewRow();
-    void detach();
-    std::shared_ptr<Connection> writableConnection() const;
 
     std::shared_ptr<Connection> m_connection;
     QString m_sql;
