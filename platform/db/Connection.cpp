@@ -7,7 +7,7 @@
 #include "platform/db/DbTexts.h"
 #include "platform/db/FileKey.h"
 #include "platform/db/Recordset.h"
-#include "platform/db/RowRead.h"
+#include "platform/db/RowFeed.h"
 #include "platform/db/TextOrder.h"
 
 #include <QElapsedTimer>

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/RowFeedTarget.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,16 +22,15 @@ namespace portiva
 struct RecordsetStore;
 struct SnapshotStamp;
 struct FindTarget;
-struct SortJob;
+class SortJob;
 // Ends a sort under way (its type is the sort's own).
 struct SortJobEnd {
     void operator()(SortJob *job) const;
 };
 namespace dbdetail
 {
-struct RowRead;
-struct SlicedRead;
-struct OpenReads;
+class RowFeed;
+class StatementRows;
 } // namespace dbdetail
 
 // Where a deferred recordset stands once read: sorted by sort ("" = query order), on its
@@ -45,7 +43,7 @@ struct DeferredStart {
 // A client-side static snapshot of a query's rows, navigated and edited the way the program's
 // procedures expect: Null stays apart from "", names and texts ignore case, and writes go back
 // by the row's hidden key with an optimistic check against the values as read.
-class Recordset : public QObject
+class Recordset : public QObject, private dbdetail::RowFeedTarget
 {
     Q_OBJECT
 public:
@@ -91,10 +89,7 @@ public:
     // False once the rows are read (or for a recordset opened at once).
     bool deferred() const { return m_deferred; }
     // True while a streamed or sliced read still has rows to read, or rows it has not told of.
-    bool streaming() const
-    {
-        return m_stream != nullptr || m_sliced != nullptr || m_announced >= 0;
-    }
+    bool streaming() const;
 
     // --- position
     bool BOF() const;
@@ -213,14 +208,13 @@ signals:
     void readEnded();
 
 private:
-    friend struct dbdetail::OpenReads;
     friend class Connection;
     // Where the cursor stands: on m_order[m_pos], before the first row, past the last one, or
     // in the gap a deleted row left before m_order[m_pos].
     enum class At { Row, Bof, Eof, Deleted };
 
     // What the set showed before the transaction open on its connection first changed its
-    // rows: a rollback puts it back (Connection::Transaction).
+    // rows: a rollback puts it back (RecordsetRollback.cpp).
     struct Undo {
         bool unread = false;   // nothing read before: read again from the file when next used
         bool deferred = false; // a deferred set, with its start and held rows
@@ -251,8 +245,34 @@ private:
     // A set of the query on the connection, nothing read yet; a missing connection is refused.
     static std::shared_ptr<Recordset> created(std::shared_ptr<Connection> connection,
                                               const QString &sql, const QVariantList &params);
+    // Reading (RecordsetRead.cpp): the rows at once, or the first ones with the rest coming
+    // through m_feed; a read's rows become the set's, shared where they may be.
     void load();
+    // Taken before the rows are read: a commit in between makes the next open read again. True
+    // when the rows of a snapshot still current were taken instead.
+    bool sharedRows(std::optional<SnapshotStamp> &stamp);
+    std::unique_ptr<dbdetail::StatementRows> readerOf(sqlite3 *db) const;
+    void startRead(std::unique_ptr<dbdetail::RowSource> source,
+                   std::shared_ptr<RecordsetStore> store, int firstMs);
+    void keepRowsOf(const dbdetail::RowSource &source);
     void adopt(std::shared_ptr<RecordsetStore> store, const QString &table);
+    void readDeferred() const;
+    bool readDeferredQuietly() const;
+    bool reading() const;
+    // The grid's rows: while a read goes on, those it was told of.
+    int rowsTold() const;
+    // A read still going on: read to its end and told of (its failure thrown), told of, or
+    // given up (a new read or a close replaces the rows anyway).
+    void finishRead() const;
+    void tellRead();
+    void stopRead();
+    void rowsRead() override;
+    void rowsComing(int first, int last) override;
+    void readComplete(const dbdetail::RowSource &source) override;
+    void readBroken() override;
+    void tellRows(int first, int last, bool ended) override;
+    void tellFailure(const QString &description) override;
+    // Sharing and currency (RecordsetSnapshot.cpp).
     std::optional<SnapshotStamp> snapshotState() const;
     bool shareSnapshot(const SnapshotStamp &stamp);
     std::shared_ptr<RecordsetStore> liveSnapshot(const SnapshotStamp &stamp) const;
@@ -261,27 +281,7 @@ private:
                                                    const SnapshotStamp &now, int keyColumn) const;
     void takeRowsReadAgain(std::shared_ptr<RecordsetStore> fresh, const std::vector<int> &fromOld,
                            int key);
-    void readDeferred() const;
-    bool readDeferredQuietly() const;
     void keepSnapshot();
-    dbdetail::RowRead startRead(sqlite3 *db) const;
-    void closeRead(dbdetail::RowRead &read, RecordsetStore &store) const;
-    // The stream (RecordsetStream.cpp): a slice from the event loop, the rest at once without
-    // a signal (for a writer's lock or a closing connection), the rest for a whole-set
-    // operation, or nothing more (a new read or a close replaces the rows anyway).
-    void startStream();
-    void startSliced(const QString &sliceSql, const QString &keyColumn, int firstRows);
-    bool readMore(qint64 budgetNs);
-    void readSlice();
-    void readRest();
-    void finishStream() const;
-    void abandonStream();
-    void completeStream();
-    void failStream(std::exception_ptr failure);
-    void takeNewSlots();
-    void announceRows();
-    void tellFailure();
-    void scheduleSlice(int afterMs = 0);
     // A sort in slices (RecordsetSort.cpp): the next slice from the event loop, the rest at
     // once for an operation on the whole set, and the new order applied.
     void scheduleSortSlice();
@@ -291,29 +291,34 @@ private:
     // A sort not applied yet is given up; with keepItsSort, Sort() names it from now on.
     void dropSort(bool keepItsSort);
     bool wholeKnown() const { return !streaming(); }
-    // The rows read so far suffice (the current row, the grid); checkOpen needs them all.
+    // The checks every operation makes (Recordset.cpp): the rows read so far suffice (the
+    // current row, the grid); checkOpen needs them all.
     void checkRows() const;
     void checkOpen() const;
+    std::shared_ptr<Connection> writableConnection() const;
+    void detach();
+    // The cursor (RecordsetCursor.cpp).
+    void moveTo(At at, int pos);
     void moveToPosition(int row);
+    void leaveEmptiedSet();
+    int currentSlot() const;
+    // Fields and cells (RecordsetFields.cpp).
     int checkedField(const QString &name) const;
     int checkedIndex(int index) const;
-    int currentSlot() const;
     QVariant slotValue(int slot, int column) const;
     QVariant rawSlotValue(int slot, int column) const;
     QString textOf(int column, const QVariant &value) const;
-    void dropPending();
-    void moveTo(At at, int pos);
-    void leaveEmptiedSet();
+    // Sorting and searching (RecordsetSort.cpp, RecordsetSearch.cpp).
     void applySort();
     void placeAddedRows(std::vector<int> kept, const std::vector<int> &added);
     bool matches(int slot, int column, const FindTarget &target) const;
+    // Edits and their write-back (RecordsetEdit.cpp).
+    void dropPending();
     QVariant converted(int column, const QVariant &value) const;
     void updateRow();
     void insertRow();
     bool rereadSlot(int slot, qint64 rowid);
     void removeNewRow();
-    void detach();
-    std::shared_ptr<Connection> writableConnection() const;
 
     std::shared_ptr<Connection> m_connection;
     QString m_sql;
@@ -335,16 +340,9 @@ private:
     bool m_pendingNew = false;
     bool m_pendingEdit = false;
     std::vector<std::optional<QVariant>> m_pending; // raw values assigned, per field
-    // A streamed read: its open statement, how many rows the signals told of (-1 once all are
-    // told) and when, and a failure kept for the next whole-set operation.
-    std::unique_ptr<dbdetail::RowRead> m_stream;
-    std::unique_ptr<dbdetail::SlicedRead> m_sliced; // a sliced read's next slice
+    // A streamed or sliced read going on between the event loop's events; made at its start.
+    std::unique_ptr<dbdetail::RowFeed> m_feed;
     std::unique_ptr<SortJob, SortJobEnd> m_sortJob; // a sort in slices not applied yet
-
-    int m_announced = -1;
-    QElapsedTimer m_toldAt;
-    std::exception_ptr m_readError;
-    bool m_failureTold = false;
     std::optional<Undo> m_undo;
 };
 

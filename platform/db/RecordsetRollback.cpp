@@ -46,7 +46,7 @@ void Recordset::rollBack()
     if (!undo || !m_open)
         return;
     emit aboutToReset();
-    abandonStream();
+    stopRead();
     m_pendingEdit = m_pendingNew = false;
     if (undo->unread || undo->deferred) {
         m_deferred = true;

@@ -314,8 +314,8 @@ Recordset::changedKeys(const SnapshotStamp &was, const SnapshotStamp &now, int k
 bool Recordset::readChangedRows(const QString &keyField)
 {
     // A sort under way orders the rows it was given: they are not replaced under it.
-    if (!m_open || m_deferred || streaming() || sorting() || m_clone || editPending() ||
-        !m_store || !m_store->origin)
+    if (!m_open || m_deferred || streaming() || sorting() || m_clone || editPending() || !m_store ||
+        !m_store->origin)
         return false;
     const int key = fieldIndex(keyField);
     if (key < 0)

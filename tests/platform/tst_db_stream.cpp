@@ -104,6 +104,8 @@ private slots:
     void slicedSameRowsAsOpen();
     void slicedReadLeavesTheFileFree();
     void slicedKeysThatDoNotGoUpFail();
+    void replacedFromItsOwnSignal_data();
+    void replacedFromItsOwnSignal();
 };
 
 void TestDbStream::sameRowsAsOpen_data()
@@ -541,6 +543,71 @@ void TestDbStream::slicedKeysThatDoNotGoUpFail()
              }),
              refusal);
     QVERIFY(!errorOf([&] { Recordset::openSliced(db, sent, sentSlice, {}, "Nummer"); }).isEmpty());
+}
+
+void TestDbStream::replacedFromItsOwnSignal_data()
+{
+    QTest::addColumn<QString>("sliceSql");
+    QTest::addColumn<bool>("requery");
+    QTest::addColumn<bool>("onEnd");
+    for (const QString &way : {QString(), sentSlice}) {
+        const QString name = way.isEmpty() ? QStringLiteral("streamed") : QStringLiteral("sliced");
+        QTest::newRow(qPrintable(name + ", closed mid-read")) << way << false << false;
+        QTest::newRow(qPrintable(name + ", read again mid-read")) << way << true << false;
+        QTest::newRow(qPrintable(name + ", read again on its end")) << way << true << true;
+    }
+}
+
+// A window may close or read again its list from a handler of the list's own signals: the read
+// under way ends there, and nothing more of it is told.
+void TestDbStream::replacedFromItsOwnSignal()
+{
+    QFETCH(QString, sliceSql);
+    QFETCH(bool, requery);
+    QFETCH(bool, onEnd);
+    // Far more than one slice reads.
+    Fixture fixture(sentRows(60000, 100));
+    auto whole = Recordset::open(fixture.open(), sent);
+    auto rs = openReading(fixture.open(), sent, sliceSql);
+    QVERIFY(rs->streaming());
+    bool replaced = false;
+    bool midRead = false;
+    int toldAfter = 0;
+    const auto replace = [&] {
+        if (replaced) {
+            ++toldAfter;
+            return;
+        }
+        replaced = true;
+        midRead = rs->streaming();
+        requery ? rs->Requery() : rs->Close();
+    };
+    if (onEnd)
+        connect(rs.get(), &Recordset::readEnded, rs.get(), replace);
+    else
+        connect(rs.get(), &Recordset::rowsAppended, rs.get(), replace);
+    QSignalSpy failed(rs.get(), &Recordset::readFailed);
+    QSignalSpy ended(rs.get(), &Recordset::readEnded);
+    if (!onEnd) {
+        // Rows read that the grid has not heard of: a move onto them tells of them now.
+        while (!rs->cell(rs->rowCount(), 0).isValid())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        rs->moveToRow(rs->rowCount() - 1);
+        rs->MoveNext();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(replaced, 20000);
+    QTest::qWait(200);
+    QCOMPARE(midRead, !onEnd);
+    QVERIFY(!rs->streaming());
+    QCOMPARE(toldAfter, 0);
+    // A read given up did not end: only one that read its last row says so.
+    QCOMPARE(ended.count(), int(onEnd));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(rs->isOpen(), requery);
+    if (requery)
+        QCOMPARE(rowsOf(*rs), rowsOf(*whole));
+    else
+        QCOMPARE(rs->rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDbStream)
