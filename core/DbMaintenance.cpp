@@ -2,8 +2,8 @@
 
 #include "core/CoreLog.h"
 #include "platform/db/Connection.h"
-#include "platform/phrase/FileTexts.h"
 #include "platform/dialogs/Guard.h"
+#include "platform/phrase/FileTexts.h"
 #include "platform/vb/Error.h"
 #include "programstate/Phrase.h"
 

@@ -6,9 +6,9 @@
 #include "core/SystemNames.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/settings/Settings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/Guard.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/WindowRegistry.h"
 #include "programstate/AppState.h"
 

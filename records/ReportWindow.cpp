@@ -2,8 +2,8 @@
 
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/DataGrid.h"
 #include "platform/dialogs/Guard.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/vb/Error.h"
 #include "programstate/AppState.h"
 #include "programstate/LanguageTable.h"

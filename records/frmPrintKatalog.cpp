@@ -3,8 +3,8 @@
 #include "records/PermissionRecount.h"
 
 #include "platform/db/Recordset.h"
-#include "platform/ui/DataGrid.h"
 #include "platform/dialogs/Guard.h"
+#include "platform/ui/DataGrid.h"
 #include "programstate/AppState.h"
 #include "records/RecordsLog.h"
 

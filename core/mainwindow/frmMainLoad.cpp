@@ -11,9 +11,9 @@
 #include "modem/ModemSession.h"
 #include "platform/db/DbTexts.h"
 #include "platform/db/Recordset.h"
-#include "platform/settings/Settings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/Guard.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/WindowRegistry.h"
 #include "platform/vb/Error.h"
 

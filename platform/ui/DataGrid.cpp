@@ -1,8 +1,8 @@
 #include "platform/ui/DataGrid.h"
 
 #include "platform/db/Recordset.h"
-#include "platform/ui/CountingScope.h"
 #include "platform/dialogs/Guard.h"
+#include "platform/ui/CountingScope.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

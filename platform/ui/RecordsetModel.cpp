@@ -2,10 +2,10 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
-#include "platform/phrase/Phrase.h"
-#include "platform/ui/CountingScope.h"
 #include "platform/dialogs/Guard.h"
 #include "platform/dialogs/UiLog.h"
+#include "platform/phrase/Phrase.h"
+#include "platform/ui/CountingScope.h"
 
 namespace portiva
 {
