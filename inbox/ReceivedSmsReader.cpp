@@ -91,6 +91,8 @@ void ReceivedSmsReader::takeIn(MessageStore &store, const QList<FramedEntry> &fr
         bool gone = false;
         if (const std::optional<FramedEntry> entry = store.readAlone(index, gone))
             take(*entry);
+        else if (!gone)
+            ++outcome.kept; // the read broke off: the message waits in the modem
     }
 }
 

@@ -35,6 +35,8 @@ void ModemDispatcher::resetLinkQuirks()
 
 void ModemDispatcher::readMessages()
 {
+    // Owed until a listing is taken whole: one put off or broken off lists again at the tick.
+    m_listingOwed = true;
     // A listing answered after what the modem still owes the sender would come in the middle
     // of the line reads that wait for it.
     if (!m_queue.modemCaughtUp()) {
@@ -42,6 +44,7 @@ void ModemDispatcher::readMessages()
         return;
     }
     const ListingOutcome outcome = m_receiver->Read_SMS_MessageTEXT();
+    m_listingOwed = outcome.refused || !outcome.ended || outcome.kept > 0;
     qCDebug(lcModem) << "listing: ended" << outcome.ended << "refused" << outcome.refused
                      << "taken in" << outcome.handled << "left" << outcome.kept;
     const ModemFlags &f = m_ctx.flags();
@@ -166,7 +169,7 @@ void ModemDispatcher::TimerSEND_SMS_Timer()
     step("reloading the views after the send", [this] { m_ctx.host.reloadAfterModemWork(); });
     step("asking the modem for its messages", [this] {
         if (m_ctx.state.ModemReady &&
-            m_ctx.TimerSEND_SMS.interval() < m_ctx.timing.listingThreshold)
+            (m_listingOwed || m_ctx.TimerSEND_SMS.interval() < m_ctx.timing.listingThreshold))
             readMessages();
     });
 }

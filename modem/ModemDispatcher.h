@@ -38,6 +38,10 @@ private:
     SendQueue &m_queue;
     ReceivedSmsHandler *m_receiver;
     bool m_readErrorShowing = false;
+    // A listing that did not end, was refused or left messages in the modem: what waits there
+    // gets no notice again, so the poll lists at every tick, at whatever pace, until one is
+    // taken whole.
+    bool m_listingOwed = false;
 };
 
 } // namespace portiva

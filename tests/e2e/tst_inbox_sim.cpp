@@ -48,6 +48,8 @@ private slots:
     void receivedSmsStoredOnceAndDeleted();
     void reportCompletesSentRow();
     void endlessListingStoresEachMessageOnce();
+    void listingBrokenOffAfterASendIsListedAgain_data();
+    void listingBrokenOffAfterASendIsListedAgain();
     void reportCompletesInterruptedRow();
 
 private:
@@ -190,6 +192,56 @@ void TestInboxSim::endlessListingStoresEachMessageOnce()
     QCOMPARE(stored, bodies);
     QCOMPARE(m_sim->deletions().size(), bodies.size());
     QVERIFY2(residentKiB() - before < boundKiB, qPrintable(QString::number(residentKiB())));
+}
+
+void TestInboxSim::listingBrokenOffAfterASendIsListedAgain_data()
+{
+    QTest::addColumn<bool>("lengths");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("the listing never ends") << true << QStringLiteral("AT+CMGL noend");
+    QTest::newRow("no answer to the listing") << true << QStringLiteral("AT+CMGL silence");
+    QTest::newRow("the listing refused") << true << QStringLiteral("AT+CMGL error");
+    // Without lengths each message is read alone, and it is that read that breaks off.
+    QTest::newRow("the read alone never ends") << false << QStringLiteral("AT+CMGR noend");
+    QTest::newRow("no answer to the read alone") << false << QStringLiteral("AT+CMGR silence");
+}
+
+// A send leaves the poll at its slow pace, past which it lists only for a notice. A message
+// whose notice came then and whose listing broke off gets no notice again: the poll lists
+// until a listing is taken whole, and the message after it is taken in as well.
+void TestInboxSim::listingBrokenOffAfterASendIsListedAgain()
+{
+    QFETCH(bool, lengths);
+    QFETCH(QString, fault);
+    m_sim->setCsdh(lengths);
+    Station s(m_db->connection());
+    connect(s, false);
+    Connection &db = *m_db->connection();
+    db.exec(QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, SMS_Text, CMGS, "
+                           "TimeSent, TimeReceived, ReceivedStatus, Dato, DatoLNG) VALUES "
+                           "('+4741234567', '41234567', 'Hei', 'UNSENT', 'NA', 'NA', 'NA', "
+                           "'2009-05-10', 39943)"));
+    QVERIFY(waitFor([&] {
+        return db.scalar(QStringLiteral("SELECT CMGS FROM SMS_Sent"))
+            .toString()
+            .endsWith(QLatin1String(":OK"));
+    }));
+    QCOMPARE(m_sim->control(QStringLiteral("fault %1 times=1").arg(fault)).last(),
+             QStringLiteral("OK"));
+    QVERIFY(m_sim->deliverSms(QStringLiteral("+4741234599"), QStringLiteral("Svar 1")));
+    const auto stored = [&] {
+        return db
+            .scalar(QStringLiteral("SELECT group_concat(SMS_Text, '|') FROM (SELECT "
+                                   "SMS_Text FROM SMS_Received ORDER BY ID)"))
+            .toString();
+    };
+    QVERIFY2(waitFor([&] { return !stored().isEmpty(); }, 20000), qPrintable(stored()));
+    QVERIFY(m_sim->deliverSms(QStringLiteral("+4741234598"), QStringLiteral("Svar 2")));
+    QVERIFY2(
+        waitFor([&] { return m_sim->store().used(QStringLiteral("SM")) == 0 && s.idle(); }, 20000),
+        qPrintable(stored()));
+    QCOMPARE(stored(), QStringLiteral("Svar 1|Svar 2"));
+    QCOMPARE(m_sim->deletions().size(), 2);
 }
 
 // The link drops after the text went out and before its reference: the row shows the send as
