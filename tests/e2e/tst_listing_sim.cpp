@@ -267,7 +267,10 @@ void TestListingSim::backlog()
     frame(lengths, 0);
     for (int i = 0; i < waiting; ++i)
         QVERIFY(m_sim->deliverSms(phoneOf(i), QStringLiteral("Melding %1").arg(i)));
-    Station s(m_db->connection());
+    // The program waits a quarter of a real modem's pace: at a twentieth, a machine busy with
+    // other work makes 10 ms without a byte look like a modem fallen silent, and a message read
+    // alone comes a listing later (stored and deleted once all the same, out of order).
+    Station s(m_db->connection(), 0.25);
     QElapsedTimer t;
     t.start();
     connect(s);
