@@ -24,6 +24,20 @@ int count(Connection &db, const QString &sql)
     return db.scalar(sql).toInt();
 }
 
+// A text to +4741234567 queued as the user panel queues one.
+void queueText(Connection &db)
+{
+    db.exec(QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, SMS_Text, CMGS, "
+                           "TimeSent, TimeReceived, ReceivedStatus, Dato, DatoLNG) VALUES "
+                           "('+4741234567', '41234567', 'Hei', 'UNSENT', 'NA', 'NA', 'NA', "
+                           "'2009-05-10', 39943)"));
+}
+
+QString cmgsOf(Connection &db)
+{
+    return db.scalar(QStringLiteral("SELECT CMGS FROM SMS_Sent")).toString();
+}
+
 // The resident memory of this process (the program and the simulator), in KiB.
 qint64 residentKiB()
 {
@@ -110,13 +124,9 @@ void TestInboxSim::reportCompletesSentRow()
     Station s(m_db->connection());
     connect(s, true);
     QVERIFY(s.session.context().deliveryReportsOn);
-    m_db->connection()->exec(
-        QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, SMS_Text, CMGS, TimeSent, "
-                       "TimeReceived, ReceivedStatus, Dato, DatoLNG) VALUES ('+4741234567', "
-                       "'41234567', 'Hei', 'UNSENT', 'NA', 'NA', 'NA', '2009-05-10', 39943)"));
-
     Connection &db = *m_db->connection();
-    auto cmgs = [&] { return db.scalar(QStringLiteral("SELECT CMGS FROM SMS_Sent")).toString(); };
+    queueText(db);
+    auto cmgs = [&] { return cmgsOf(db); };
     QVERIFY(waitFor([&] { return cmgs().endsWith(QLatin1String(":OK")); }, 30000));
     QCOMPARE(m_sim->submissions().size(), 1);
     QCOMPARE(cmgs(), QString::number(m_sim->submissions().first().mr) + QStringLiteral(":OK"));
@@ -217,15 +227,8 @@ void TestInboxSim::listingBrokenOffAfterASendIsListedAgain()
     Station s(m_db->connection());
     connect(s, false);
     Connection &db = *m_db->connection();
-    db.exec(QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, SMS_Text, CMGS, "
-                           "TimeSent, TimeReceived, ReceivedStatus, Dato, DatoLNG) VALUES "
-                           "('+4741234567', '41234567', 'Hei', 'UNSENT', 'NA', 'NA', 'NA', "
-                           "'2009-05-10', 39943)"));
-    QVERIFY(waitFor([&] {
-        return db.scalar(QStringLiteral("SELECT CMGS FROM SMS_Sent"))
-            .toString()
-            .endsWith(QLatin1String(":OK"));
-    }));
+    queueText(db);
+    QVERIFY(waitFor([&] { return cmgsOf(db).endsWith(QLatin1String(":OK")); }));
     QCOMPARE(m_sim->control(QStringLiteral("fault %1 times=1").arg(fault)).last(),
              QStringLiteral("OK"));
     QVERIFY(m_sim->deliverSms(QStringLiteral("+4741234599"), QStringLiteral("Svar 1")));
@@ -254,7 +257,7 @@ void TestInboxSim::reportCompletesInterruptedRow()
     Connection &db = *m_db->connection();
     db.exec(QStringLiteral("INSERT INTO SMS_Sent (TilNummer, TilNummerKort, SMS_Text, CMGS, "
                            "DatoLNG) VALUES ('+4741234567', '41234567', 'Hei', 'UNSENT', 39943)"));
-    auto cmgs = [&] { return db.scalar(QStringLiteral("SELECT CMGS FROM SMS_Sent")).toString(); };
+    auto cmgs = [&] { return cmgsOf(db); };
     m_sim->setCmgsDelay(4000);
     QObject::connect(m_sim, &ModemSim::submitted, m_sim,
                      [this] { QTimer::singleShot(0, m_sim, &ModemSim::dropLink); });
