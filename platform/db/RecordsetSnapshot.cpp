@@ -123,30 +123,44 @@ std::optional<RecordsetStore> readKeys(sqlite3 *db, const QString &sql, const QV
     return again;
 }
 
-// old with the rows of the given keys replaced by again's, every row in ascending key order;
-// nothing when a key is not an integer or old is not in that order. fromOld gives each new
-// slot's old one, -1 for a row read again.
-std::shared_ptr<RecordsetStore> mergeRows(const RecordsetStore &old, const RecordsetStore &again,
-                                          int key, const std::vector<qint64> &keys, bool keyed,
-                                          std::vector<int> &fromOld)
+// The key of every slot, when each is an integer and they ascend.
+std::optional<std::vector<qint64>> ascendingKeys(const RecordsetStore &store, int key)
 {
-    const int columns = old.columnCount();
-    std::vector<qint64> oldKeys(size_t(old.slotCount()));
-    for (int s = 0; s < old.slotCount(); ++s) {
-        const std::optional<qint64> k = keyIn(old, s, key);
-        if (!k || (s > 0 && *k < oldKeys[size_t(s) - 1]))
-            return nullptr;
-        oldKeys[size_t(s)] = *k;
+    std::vector<qint64> keys(size_t(store.slotCount()));
+    for (int s = 0; s < store.slotCount(); ++s) {
+        const std::optional<qint64> k = keyIn(store, s, key);
+        if (!k || (s > 0 && *k < keys[size_t(s) - 1]))
+            return std::nullopt;
+        keys[size_t(s)] = *k;
     }
+    return keys;
+}
+
+// The rows read again by key, ascending; nothing when a key is not an integer.
+std::optional<std::vector<std::pair<qint64, int>>> keysReadAgain(const RecordsetStore &again,
+                                                                 int key)
+{
     std::vector<std::pair<qint64, int>> added;
     for (int s = 0; s < again.slotCount(); ++s) {
         const std::optional<qint64> k = keyIn(again, s, key);
         if (!k)
-            return nullptr;
+            return std::nullopt;
         added.emplace_back(*k, s);
     }
     std::stable_sort(added.begin(), added.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
+    return added;
+}
+
+// old with the rows of the given keys replaced by again's, every row in ascending key order
+// (oldKeys: old's, ascending). fromOld gives each new slot's old one, -1 for a row read again.
+std::shared_ptr<RecordsetStore> mergeRows(const RecordsetStore &old, const RecordsetStore &again,
+                                          const std::vector<qint64> &oldKeys,
+                                          const std::vector<std::pair<qint64, int>> &added,
+                                          const std::vector<qint64> &keys, bool keyed,
+                                          std::vector<int> &fromOld)
+{
+    const int columns = old.columnCount();
     // The texts and bytes of the rows kept stay where they are, shared with the old rows.
     auto fresh = std::make_shared<RecordsetStore>();
     fresh->fields = old.fields;
@@ -172,6 +186,61 @@ std::shared_ptr<RecordsetStore> mergeRows(const RecordsetStore &old, const Recor
     }
     while (next < added.size())
         addAgain();
+    return fresh;
+}
+
+// old with each row read again written over its own slot, and rows beyond old's last key added
+// at its end. The rest is shared with old, not copied: a send that marks one right of a unit's
+// tens of thousands costs the block of rows it lies in, where a merge copies them all and the
+// operator's thread stalls. Nothing when a row went or came between old's keys (a slot cannot
+// go or come there without moving every one after it), or a key is not one row's: mergeRows
+// then. fromOld as mergeRows gives it.
+std::shared_ptr<RecordsetStore> patchRows(const RecordsetStore &old, const RecordsetStore &again,
+                                          const std::vector<qint64> &oldKeys,
+                                          const std::vector<std::pair<qint64, int>> &added,
+                                          const std::vector<qint64> &keys, bool keyed,
+                                          std::vector<int> &fromOld)
+{
+    // Each key asked for is read again, or was not in old either.
+    for (qint64 k : keys) {
+        const bool inOld = std::binary_search(oldKeys.begin(), oldKeys.end(), k);
+        const bool readAgain =
+            std::binary_search(added.begin(), added.end(), std::pair<qint64, int>(k, -1),
+                               [](const auto &a, const auto &b) { return a.first < b.first; });
+        if (inOld && !readAgain)
+            return nullptr;
+    }
+    std::vector<std::pair<int, int>> written; // old slot, row of again
+    size_t appended = added.size();
+    for (size_t i = 0; i < added.size(); ++i) {
+        const qint64 k = added[i].first;
+        if (i > 0 && added[i - 1].first == k)
+            return nullptr;
+        const auto at = std::lower_bound(oldKeys.begin(), oldKeys.end(), k);
+        if (at == oldKeys.end()) {
+            appended = i;
+            break;
+        }
+        if (*at != k || (at + 1 != oldKeys.end() && *(at + 1) == k))
+            return nullptr;
+        written.emplace_back(int(at - oldKeys.begin()), added[i].second);
+    }
+    const int columns = old.columnCount();
+    auto fresh = std::make_shared<RecordsetStore>(old);
+    fromOld.resize(size_t(old.slotCount()));
+    for (int s = 0; s < old.slotCount(); ++s)
+        fromOld[size_t(s)] = s;
+    for (const auto &[slot, row] : written) {
+        for (int c = 0; c < columns; ++c)
+            copyCell(again, again.cell(row, c), *fresh, fresh->cellRef(slot, c));
+        fromOld[size_t(slot)] = -1;
+    }
+    for (size_t i = appended; i < added.size(); ++i) {
+        Cell *cells = fresh->appendSlot(keyed ? added[i].first : 0);
+        for (int c = 0; c < columns; ++c)
+            copyCell(again, again.cell(added[i].second, c), *fresh, cells[c]);
+        fromOld.push_back(-1);
+    }
     return fresh;
 }
 
@@ -338,7 +407,14 @@ bool Recordset::readChangedRows(const QString &keyField)
             readKeys(m_connection->checkedHandle(), m_sql, m_params, m_store->fields, key, *keys);
         if (!again)
             return false;
-        fresh = mergeRows(*m_store, *again, key, *keys, !m_table.isEmpty(), fromOld);
+        const std::optional<std::vector<qint64>> oldKeys = ascendingKeys(*m_store, key);
+        const auto added = keysReadAgain(*again, key);
+        if (!oldKeys || !added)
+            return false;
+        const bool keyed = !m_table.isEmpty();
+        fresh = patchRows(*m_store, *again, *oldKeys, *added, *keys, keyed, fromOld);
+        if (!fresh)
+            fresh = mergeRows(*m_store, *again, *oldKeys, *added, *keys, keyed, fromOld);
     } catch (const std::exception &e) {
         qCInfo(lcDb).noquote() << "Not done: reading only the changed rows (the list is read "
                                   "anew) -"

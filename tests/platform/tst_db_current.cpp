@@ -133,6 +133,13 @@ void TestDbCurrent::readChangedRows_data()
         << "UPDATE TBLbrukere SET KeyNummer = '+479' WHERE rid = 5" << false << "t.rid" << true;
     QTest::newRow("a right's id") << "UPDATE TBLbrukere SET rid = 9 WHERE rid = 2" << false
                                   << "t.rid" << true;
+    QTest::newRow("a right joining before the first")
+        << "UPDATE TBLbrukere SET rid = 0, KeyNummer = '+479' WHERE rid = 5" << false << "t.rid"
+        << true;
+    QTest::newRow("a right's status and a new right")
+        << "UPDATE TBLbrukere SET Status = 'Registrerer' WHERE rid = 3; INSERT INTO TBLbrukere "
+           "(KeyBruker, KeyNummer, Status) VALUES ('+476', '+479', 'NY')"
+        << false << "t.rid" << true;
     QTest::newRow("a table not read")
         << "UPDATE SMS_Sent SET CMGS = '17'" << false << "t.rid" << true;
     QTest::newRow("many rows of a table not read, then a right")
@@ -168,12 +175,16 @@ void TestDbCurrent::readChangedRows()
     rights->setSort("Etternavn");
     rights->find("rid", 4);
     const auto before = rowsOf(*rights);
+    // Shares the rows read: whatever is read again for one set must leave the other's as read.
+    auto twin = Recordset::open(db, sql, {"+479"});
+    const auto twinBefore = rowsOf(*twin);
     int resets = 0;
     connect(rights.get(), &Recordset::reset, this, [&] { ++resets; });
     (otherConnection ? fixture.open() : db)->exec(change);
     const bool wasCurrent = rights->stillCurrent();
 
     QCOMPARE(rights->readChangedRows("rid"), readAlone);
+    QCOMPARE(rowsOf(*twin), twinBefore);
     if (!readAlone) {
         QCOMPARE(rowsOf(*rights), before);
         QCOMPARE(resets, 0);
