@@ -51,9 +51,11 @@ const char *const kWaitingOfPair = "select ID, Bruker, Etternavn, Fornavn, [Gyld
 const char *const kWaitingSlice = " where n.ID > ? order by n.ID limit ?";
 // A site's waiting periods up to this many are read at once, so a tick moves one the moment
 // it may; more are read between the event loop's events, and walked at the tick after. A read
-// again behind one already walked starts with a slice of the first screen's size.
+// again behind one already walked reads next to nothing at once: the tick walks the one before
+// meanwhile, and the rows of a large site's changed rights, far apart in the file, would keep
+// the tick from its events for as long as a screenful of them takes.
 constexpr int kWaitingReadAtOnce = 1024;
-constexpr int kWaitingReadAgain = 256;
+constexpr int kWaitingReadAgain = 16;
 // One person's rights, through the index on KeyBruker: the register may hold far more rights
 // than there are waiting periods.
 const char *const kLiveOf = "select rid, KeyBruker, KeyNummer, [Gyldig fra], FraTid, "
@@ -126,33 +128,35 @@ void sortByStart(std::vector<Row> &rows)
     });
 }
 
-// In walk order: start date, unreadable starts last, ties by ID.
-std::vector<Place> placesOf(Recordset &rows)
+// The places of rows from..rowCount() of a read, in the read's order. The rows of a slice are
+// placed as the slice comes, so that a read of thousands of periods is never placed whole
+// between two events.
+void placeRows(Recordset &rows, std::vector<Place> &places)
 {
-    std::vector<Place> places;
-    if (rows.RecordCount() == 0)
-        return places;
     const int id = rows.fieldIndex(QStringLiteral("ID"));
     const int from = rows.fieldIndex(QStringLiteral("Gyldig fra"));
     const int status = rows.fieldIndex(QStringLiteral("Status"));
     const int liveRid = rows.fieldIndex(QStringLiteral("LiveRid"));
     const int liveFrom = rows.fieldIndex(QStringLiteral("LiveFrom"));
-    int row = 0;
-    for (rows.MoveFirst(); !rows.EOF(); rows.MoveNext(), ++row) {
+    for (int row = int(places.size()); row < rows.rowCount(); ++row) {
         Place p;
-        p.start = vb::parseValidityDate(rows.toTextOr(from, QString()));
-        p.id = rows.value(id).toLongLong();
+        p.start = vb::parseValidityDate(rows.cellText(row, from));
+        p.id = rows.cell(row, id).toLongLong();
         p.row = row;
-        p.ny = same(rows.toTextOr(status, QString()), QStringLiteral("NY"));
-        const QDate live = vb::parseValidityDate(rows.toTextOr(liveFrom, QString()));
-        p.mayMove =
-            p.start.isValid() && (rows.isNull(liveRid) || (live.isValid() && live > p.start));
+        p.ny = same(rows.cellText(row, status), QStringLiteral("NY"));
+        const QDate live = vb::parseValidityDate(rows.cellText(row, liveFrom));
+        p.mayMove = p.start.isValid() &&
+                    (rows.cell(row, liveRid).isNull() || (live.isValid() && live > p.start));
         places.push_back(p);
     }
+}
+
+// In walk order: start date, unreadable starts last, ties by ID.
+void sortPlaces(std::vector<Place> &places)
+{
     std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
         return walksBefore(a.start, a.id, b.start, b.id);
     });
-    return places;
 }
 
 // The waiting period at a row of the read, as the walk acts on it.
@@ -414,6 +418,13 @@ FuturePeriodStep WaitingWalk::step(AppState &state, const std::function<void()> 
             db, QLatin1String(kWaitingBeside) + QLatin1String(kByWaitingId),
             QLatin1String(kWaitingBeside) + QLatin1String(kWaitingSlice), {}, QStringLiteral("ID"),
             m_seen ? kWaitingReadAgain : kWaitingReadAtOnce);
+        m_readingPlaces.clear();
+        m_readFailure.clear();
+        Recordset *reading = m_reading.get();
+        QObject::connect(reading, &Recordset::rowsAppended, reading,
+                         [this, reading] { placeRows(*reading, m_readingPlaces); });
+        QObject::connect(reading, &Recordset::readFailed, reading,
+                         [this](const QString &why) { m_readFailure = why; });
         takeFinishedRead();
     }
     if (!m_seen)
@@ -435,8 +446,18 @@ void WaitingWalk::takeFinishedRead()
     if (!m_reading || m_reading->streaming())
         return;
     const std::shared_ptr<Recordset> read = std::move(m_reading);
+    // Part of the periods is no walk order: the tick after reads them again.
+    if (!m_readFailure.isEmpty()) {
+        qCInfo(lcAdmin).noquote() << "Not done: reading the waiting periods (read again at the "
+                                     "next tick) -"
+                                  << std::exchange(m_readFailure, QString());
+        m_readingPlaces.clear();
+        return;
+    }
     try {
-        m_places = placesOf(*read);
+        placeRows(*read, m_readingPlaces);
+        sortPlaces(m_readingPlaces);
+        m_places = std::exchange(m_readingPlaces, {});
     } catch (const std::exception &e) {
         qCInfo(lcAdmin).noquote() << "Not done: taking the waiting periods read (read again at "
                                      "the next tick) -"
@@ -452,6 +473,8 @@ void WaitingWalk::forget()
     m_seen.reset();
     m_reading.reset();
     m_places.clear();
+    m_readingPlaces.clear();
+    m_readFailure.clear();
     m_on.reset();
     m_quiet = false;
 }

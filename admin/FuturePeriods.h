@@ -39,6 +39,8 @@ private:
     std::shared_ptr<Recordset> m_seen;    // the last read to its end: the one walked
     std::shared_ptr<Recordset> m_reading; // a read going on behind the window
     std::vector<Place> m_places;          // m_seen's periods in walk order
+    std::vector<Place> m_readingPlaces;   // m_reading's so far, in its order
+    QString m_readFailure;                // why m_reading ended before its last row
     std::weak_ptr<Connection> m_on;
     bool m_quiet = false; // m_seen was walked, and no period could move
 };

@@ -246,6 +246,28 @@ private slots:
         QCOMPARE(f.count("SMS_Sent"), 1);
     }
 
+    // A read that breaks off behind the window holds only the first of a person's periods, not
+    // the earlier one further on: walked, it would move the later period in first. Nothing of
+    // it is walked; the tick after reads again and moves the earlier one.
+    void aReadBrokenOffIsNotWalked()
+    {
+        AdminFixture f;
+        f.addWaiting(kUser, kDoor, "1/8/2009", "3/8/2009");
+        addWaitingBehindRights(f, 1500);
+        f.addWaiting(kUser, kDoor, "1/6/2009", "3/6/2009");
+        QCOMPARE(ProcessNewUsers(f.state, m_walk), FuturePeriodStep::Nothing);
+        // The slices behind the window find no table: the read ends early.
+        f.exec("ALTER TABLE NYEbrukere RENAME TO Gone");
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        f.exec("ALTER TABLE Gone RENAME TO NYEbrukere");
+        QCOMPARE(tickUntilAChange(f), FuturePeriodStep::MovedIn);
+        QCOMPARE(f.count("TBLbrukere", "KeyBruker = ?", {kUser}), 1);
+        QVERIFY2(rights(f).contains(kUser + "@" + kDoor + " Ny 1/6/2009-3/6/2009 "),
+                 qPrintable(rights(f)));
+        QCOMPARE(f.count("NYEbrukere"), 1501);
+    }
+
     // While a read goes on behind the window, the tick walks the last one read whole; what it
     // finds there is taken as the person's periods stand now: a period gone since moves nothing,
     // and a person's earlier period added since goes first.
