@@ -19,6 +19,7 @@
 #include "platform/db/TextOrder.h"
 
 #include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace portiva
@@ -92,6 +93,21 @@ void copyCell(const RecordsetStore &from, const Cell &c, RecordsetStore &to, Cel
     }
 }
 
+// A row of again into cells (columnCount() of them) of to.
+void copyRow(const RecordsetStore &again, int row, RecordsetStore &to, Cell *cells)
+{
+    for (int c = 0; c < to.columnCount(); ++c)
+        copyCell(again, again.cell(row, c), to, cells[c]);
+}
+
+// A row read again, added at the end of to.
+void appendReadAgain(const RecordsetStore &again, qint64 key, int row, bool keyed,
+                     RecordsetStore &to, std::vector<int> &fromOld)
+{
+    copyRow(again, row, to, to.appendSlot(keyed ? key : 0));
+    fromOld.push_back(-1);
+}
+
 // The rows whose key is one of keys, as the query answers now, in ascending key order.
 std::optional<RecordsetStore> readKeys(sqlite3 *db, const QString &sql, const QVariantList &params,
                                        const std::vector<FieldInfo> &fields, int key,
@@ -136,6 +152,9 @@ std::optional<std::vector<qint64>> ascendingKeys(const RecordsetStore &store, in
     return keys;
 }
 
+// Orders the rows read again, (key, row of the read) pairs, by key.
+constexpr auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
+
 // The rows read again by key, ascending; nothing when a key is not an integer.
 std::optional<std::vector<std::pair<qint64, int>>> keysReadAgain(const RecordsetStore &again,
                                                                  int key)
@@ -147,8 +166,7 @@ std::optional<std::vector<std::pair<qint64, int>>> keysReadAgain(const Recordset
             return std::nullopt;
         added.emplace_back(*k, s);
     }
-    std::stable_sort(added.begin(), added.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(added.begin(), added.end(), byKey);
     return added;
 }
 
@@ -169,11 +187,8 @@ std::shared_ptr<RecordsetStore> mergeRows(const RecordsetStore &old, const Recor
     fresh->blobs = old.blobs;
     size_t next = 0;
     const auto addAgain = [&] {
-        const auto [k, slot] = added[next++];
-        Cell *cells = fresh->appendSlot(keyed ? k : 0);
-        for (int c = 0; c < columns; ++c)
-            copyCell(again, again.cell(slot, c), *fresh, cells[c]);
-        fromOld.push_back(-1);
+        const auto [k, row] = added[next++];
+        appendReadAgain(again, k, row, keyed, *fresh, fromOld);
     };
     for (int s = 0; s < old.slotCount(); ++s) {
         while (next < added.size() && added[next].first < oldKeys[size_t(s)])
@@ -205,8 +220,7 @@ std::shared_ptr<RecordsetStore> patchRows(const RecordsetStore &old, const Recor
     for (qint64 k : keys) {
         const bool inOld = std::binary_search(oldKeys.begin(), oldKeys.end(), k);
         const bool readAgain =
-            std::binary_search(added.begin(), added.end(), std::pair<qint64, int>(k, -1),
-                               [](const auto &a, const auto &b) { return a.first < b.first; });
+            std::binary_search(added.begin(), added.end(), std::pair<qint64, int>(k, -1), byKey);
         if (inOld && !readAgain)
             return nullptr;
     }
@@ -225,22 +239,15 @@ std::shared_ptr<RecordsetStore> patchRows(const RecordsetStore &old, const Recor
             return nullptr;
         written.emplace_back(int(at - oldKeys.begin()), added[i].second);
     }
-    const int columns = old.columnCount();
     auto fresh = std::make_shared<RecordsetStore>(old);
     fromOld.resize(size_t(old.slotCount()));
-    for (int s = 0; s < old.slotCount(); ++s)
-        fromOld[size_t(s)] = s;
+    std::iota(fromOld.begin(), fromOld.end(), 0);
     for (const auto &[slot, row] : written) {
-        for (int c = 0; c < columns; ++c)
-            copyCell(again, again.cell(row, c), *fresh, fresh->cellRef(slot, c));
+        copyRow(again, row, *fresh, &fresh->cellRef(slot, 0));
         fromOld[size_t(slot)] = -1;
     }
-    for (size_t i = appended; i < added.size(); ++i) {
-        Cell *cells = fresh->appendSlot(keyed ? added[i].first : 0);
-        for (int c = 0; c < columns; ++c)
-            copyCell(again, again.cell(added[i].second, c), *fresh, cells[c]);
-        fromOld.push_back(-1);
-    }
+    for (size_t i = appended; i < added.size(); ++i)
+        appendReadAgain(again, added[i].first, added[i].second, keyed, *fresh, fromOld);
     return fresh;
 }
 
